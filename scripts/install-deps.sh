@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages MARLOVEX needs to build, test and play.
+# Does nothing when they are all present already.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config clang clang-format
+libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xdotool x11-apps"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done 2>/dev/null || true
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  echo "marlovex: this system has no apt-get; install these packages (or their equivalents) by hand:" >&2
+  echo "  $(echo $PACKAGES)" >&2
+  exit 1
+fi
+
+[ -z "$missing" ] && exit 0
+
+echo "marlovex: installing Debian packages:$missing" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "marlovex: need root or sudo to install:$missing" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,43 @@
+#pragma once
+// The keyboard: key traps with their handlers, the event poll that runs them,
+// the key queue and the waits for keys. Works in PC scan codes (set 1).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+using TrapHandler = void (*)();
+
+// Trap 15..25: `definition` is two bytes, the shift-flag byte and the scan
+// code; anything else is error 5.
+void defineKey(std::int16_t trap, std::string_view definition);
+void setKeyTrap(std::int16_t trap, TrapHandler handler);
+void enableKeyTrap(std::int16_t trap);
+void disableKeyTrap(std::int16_t trap);
+
+// Runs at most one queued handler; honours the Pause key. Costs one or two
+// branches when nothing happened.
+void pollEvents();
+
+// "" when the key queue is empty; one character; or NUL and the scan code.
+std::string readKey();
+std::string waitKey(std::int16_t count);
+void sleepSeconds(std::int32_t seconds);
+
+// While the error handler runs no trap handler starts.
+void setErrorHandlerRunning(bool running);
+
+// For the command shell: takes the next raw key event (a key press after the
+// shift state is applied) instead of the key queue. Returns false when none is
+// waiting at the current machine time.
+struct RawKeyPress {
+    std::uint8_t scan = 0;
+    bool extended = false;
+    bool shift = false, ctrl = false, alt = false, capsLock = false, numLock = false;
+    char ascii = 0;  // the character the key gives with this shift state, 0 for none
+};
+bool takeRawKeyPress(RawKeyPress& press);
+void setRawKeyMode(bool on);  // while on, ordinary keys go to takeRawKeyPress, not the key queue
+
+}  // namespace pc

@@ -1,0 +1,56 @@
+#pragma once
+// Machine time: the one time base of the period PC. It moves only by the cost
+// each platform call charges (costs.h) and by waits. Every key event, the
+// 18.2 Hz tick, timerSeconds and the sound queue live on it.
+#include <cstdint>
+
+#include "host/frame.h"
+#include "host/host.h"
+
+namespace pc {
+
+using Nanos = std::int64_t;
+
+struct MachineConfig {
+    int speedPercent = 100;              // --speed: 200 = twice as fast as the reference 486
+    double startSecondsOfDay = 43200.0;  // --clock: time of day at start
+    std::uint32_t seed = 0;      // --seed: start state of the random generator (see clock.h)
+    bool seedFixed = false;      // when false the game's own seedRandom(timerSeconds) holds
+    Nanos until = host::kNever;  // --until
+};
+
+// Puts every device of the PC back to its power-on state (screen mode 0,
+// traps off, queues empty, music defaults, clock at zero) and attaches the
+// host. Tests call it before each case.
+void resetMachine(host::Host& host, const MachineConfig& config = {});
+
+host::Host& currentHost();
+const MachineConfig& machineConfig();
+
+Nanos machineTime();
+
+// Charges the cost of work on the reference machine, scaled by --speed.
+void charge(Nanos referenceCost);
+
+// The entry of every platform call the game makes: charge the call's fixed
+// cost, then poll key events (a handler may run here, before the operation).
+void enter(Nanos referenceCost);
+
+// Inside a platform wait (tone queue, waitKey, sleepSeconds): let machine
+// time run to `deadline` or to the first key-down, whichever comes first.
+// Key presses are marked and the Pause key is honoured; no handler runs.
+// Returns true when a key-down ended the wait.
+bool waitUntil(Nanos deadline, bool endOnKeyDown);
+
+// Brings key events up to the present; called when machine time crosses the
+// next sync point (so the idle cost is one comparison).
+void syncHost();
+
+// The screen memory every drawing call writes and every host shows.
+host::Frame& frame();
+// A drawing call changed the screen.
+inline void touchFrame() {
+    ++frame().generation;
+}
+
+}  // namespace pc
