@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "host/render.h"
+
+namespace host {
+
+// Writes the image as an 8-bit RGB PNG; throws std::runtime_error with the
+// reason on failure.
+void writePng(const std::string& path, const Image& image);
+
+}  // namespace host
