@@ -1,0 +1,4 @@
+// Placeholder until start-up lands.
+#include "flow/flow.h"
+
+void gameStartUp() {}
