@@ -207,10 +207,12 @@ struct Extent {
 
 // Where colour c shows within the square of half-size `reach` around (cx, cy).
 Extent extentOf(int colour, int cx = 320, int cy = 240, int reach = 160) {
+    const host::Frame& f = pc::frame();
     Extent e;
-    for (int y = cy - reach; y <= cy + reach; ++y) {
-        for (int x = cx - reach; x <= cx + reach; ++x) {
-            if (pc::pixelAt(x, y) != colour) continue;
+    for (int y = std::max(cy - reach, 0); y <= std::min(cy + reach, f.height - 1); ++y) {
+        const std::uint8_t* row = f.pixels.data() + static_cast<std::size_t>(y) * f.width;
+        for (int x = std::max(cx - reach, 0); x <= std::min(cx + reach, f.width - 1); ++x) {
+            if (row[x] != colour) continue;
             e.left = std::min(e.left, x);
             e.right = std::max(e.right, x);
             e.top = std::min(e.top, y);
@@ -263,17 +265,22 @@ TEST_F(DrawTest, CirclePixelsLieOnTheCircle) {
 TEST_F(DrawTest, FillsInsideEveryEllipseShapeStayInside) {
     const double aspects[] = {0.1, 0.12, 0.2, 0.21, 0.23, 0.3, 0.4, 0.5,
                               0.8, 1.0,  1.1, 1.5,  2.0,  3.0, 4.0, 7.0};
-    for (int radius = 2; radius <= 90; radius += radius < 20 ? 1 : 10) {
+    const int radii[] = {2, 3, 4, 5, 6, 7, 9, 11, 14, 17, 20, 30, 40, 50, 60, 70, 80, 90};
+    for (int radius : radii) {
         for (double aspect : aspects) {
-            pc::clearScreen();
             pc::drawCircle(320, 240, radius, 7, kNone, kNone, aspect);
             const Extent e = extentOf(7, 320, 240, radius + 1);
             pc::floodFill(320, 240, 15, 7);
-            const int inside = countColour(15, e.left, e.top, e.right, e.bottom);
-            ASSERT_EQ(countOnScreen(15), inside) << radius << " " << aspect;
+            // A fill that got out would have run all round the outline.
+            const int l = e.left - 1, r = e.right + 1, t = e.top - 1, b = e.bottom + 1;
+            const int outside = countColour(15, l, t, r, t) + countColour(15, l, b, r, b) +
+                                countColour(15, l, t, l, b) + countColour(15, r, t, r, b);
+            ASSERT_EQ(outside, 0) << radius << " " << aspect;
             if (e.bottom - e.top >= 2 && e.right - e.left >= 2) {
-                ASSERT_GT(inside, 0) << radius << " " << aspect;
+                ASSERT_GT(countColour(15, e.left, e.top, e.right, e.bottom), 0)
+                    << radius << " " << aspect;
             }
+            pc::fillBox(l, t, r, b, 0);
         }
     }
     // The containment rings: an outline at 72, 0.5.

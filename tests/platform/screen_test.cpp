@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/draw.h"
+#include "platform/test_card.h"
 #include "screen_testing.h"
 
 namespace {
@@ -339,6 +340,13 @@ TEST(CodePage437, ConvertsTheGamesTexts) {
         {"\xE2\x95", "?"},  // cut short
     };
     for (const auto& c : cases) EXPECT_EQ(pc::cp437(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST_F(ScreenTest, TheTestCardShowsEveryColourInMode12) {
+    pc::drawTestCard();
+    EXPECT_EQ(pc::screenMode(), 12);
+    for (int c = 0; c < 16; ++c) EXPECT_GT(screen_testing::countColour(c), 100) << c;
+    EXPECT_EQ(rowText(1, 1, 8), "MARLOVEX");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // glyphs painted in the graphics modes) and pixel counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -68,11 +69,17 @@ inline int errorOf(const std::function<void()>& operation) {
     return 0;
 }
 
-// Pixels of colour c in the rectangle, edges included.
+// Pixels of colour c in the rectangle, edges included (clipped to the screen).
 inline int countColour(int c, int x1 = 0, int y1 = 0, int x2 = 639, int y2 = 479) {
+    const host::Frame& f = pc::frame();
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, f.width - 1);
+    y2 = std::min(y2, f.height - 1);
     int n = 0;
     for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) n += pc::pixelAt(x, y) == c;
+        const std::uint8_t* row = f.pixels.data() + static_cast<std::size_t>(y) * f.width;
+        for (int x = x1; x <= x2; ++x) n += row[x] == c;
     }
     return n;
 }
