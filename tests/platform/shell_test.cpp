@@ -235,4 +235,251 @@ TEST(ShellTerminal, KeysBecomeTheBytesATerminalSends) {
     EXPECT_EQ(terminal.takeInput(), "\x1bOA");
 }
 
+// --- The shell process ---------------------------------------------------
+
+using namespace std::chrono_literals;
+
+int openDescriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+bool noChildLeft() {
+    int status;
+    return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+// Each case gets its own HOME (no start-up files of the machine's user) and
+// its own TMPDIR (so what the shell leaves there can be seen), and $SHELL as
+// the case sets it; the environment is put back afterwards.
+class ShellProcessTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"SHELL", "HOME", "TMPDIR", "ENV", "ZDOTDIR"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        char base[] = "/tmp/marlovex-shell-test-XXXXXX";
+        root_ = mkdtemp(base);
+        home_ = root_ + "/home";
+        tmp_ = root_ + "/tmp";
+        std::filesystem::create_directory(home_);
+        std::filesystem::create_directory(tmp_);
+        setenv("HOME", home_.c_str(), 1);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        setenv("SHELL", "/bin/sh", 1);
+        unsetenv("ENV");
+        unsetenv("ZDOTDIR");
+        descriptors_ = openDescriptors();
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        std::filesystem::remove_all(root_);
+    }
+
+    void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+        std::ofstream(path) << text;
+        chmod(path.c_str(), mode);
+    }
+    // Nothing of ours is left: no child, no descriptor, no start-up file.
+    void expectNothingLeft() {
+        EXPECT_TRUE(noChildLeft());
+        EXPECT_EQ(openDescriptors(), descriptors_);
+        for (const auto& entry : std::filesystem::directory_iterator(tmp_)) {
+            // (fish keeps a runtime directory of its own there)
+            if (entry.path().filename().string().rfind("marlovex-", 0) == 0) {
+                ADD_FAILURE() << "left behind: " << entry.path();
+            }
+        }
+    }
+
+    std::string root_, home_, tmp_;
+    int descriptors_ = 0;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A shell on a terminal, driven as a player would drive it.
+struct Session {
+    host::Frame screen = boxScreen();
+    pc::Terminal terminal{screen};
+    pc::ShellProcess shell{pc::Terminal::kTermName};
+
+    void type(std::string text) {
+        while (!text.empty()) shell.write(text);
+    }
+    bool shows(const std::string& text) const {
+        for (int row = 1; row <= host::Frame::kTextRows; ++row) {
+            if (rowText(screen, row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Runs the terminal until `done` holds or the shell has gone, for at
+    // most five seconds of real time: the shell is a real process.
+    bool runUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool alive = shell.running();
+            std::string out;
+            if (alive) {
+                shell.read(out, 1 << 16);
+            } else {
+                shell.drain(out);
+            }
+            terminal.output(out);
+            terminal.show(screen);
+            std::string answers = terminal.takeInput();
+            shell.write(answers);
+            if (done()) return true;
+            if (!alive) return false;
+            shell.waitForOutput(20);
+        }
+        return false;
+    }
+    bool runUntilShown(const std::string& text) {
+        return runUntil([&] { return shows(text); });
+    }
+    bool runUntilExit() {
+        return runUntil([&] { return !shell.running(); });
+    }
+};
+
+TEST_F(ShellProcessTest, EveryCaseOfExitLeaves) {
+    struct Case {
+        const char* shell;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"/bin/sh", "EXIT"},
+        {"/bin/sh", "Exit"},
+        {"/bin/sh", "exit"},
+        {"/bin/bash", "EXIT"},
+        {"/bin/bash", "eXiT"},
+        {"/bin/bash", "exit"},
+        // Where they are installed:
+        {"/usr/bin/zsh", "EXIT"},
+        {"/usr/bin/zsh", "exit"},
+        {"/usr/bin/fish", "Exit"},
+        {"/usr/bin/fish", "exit"},
+    };
+    for (const Case& c : cases) {
+        if (access(c.shell, X_OK) != 0) continue;
+        setenv("SHELL", c.shell, 1);
+        {
+            Session session;
+            EXPECT_EQ(session.shell.path(), c.shell);
+            session.type(std::string(c.word) + "\r");
+            EXPECT_TRUE(session.runUntilExit()) << c.shell << " " << c.word;
+        }
+        expectNothingLeft();
+    }
+}
+
+TEST_F(ShellProcessTest, TheShellRunsHereInA25By80Terminal) {
+    Session session;
+    session.type("stty size; echo \"term=$TERM\"; echo \"here=$(pwd)\"\r");
+    std::string here = std::filesystem::current_path().string();
+    EXPECT_TRUE(session.runUntil([&] {
+        return session.shows("25 80") && session.shows("term=xterm") &&
+               session.shows("here=" + here);
+    }));
+}
+
+TEST_F(ShellProcessTest, TheUsersOwnStartUpIsStillRead) {
+    struct Case {
+        const char* shell;
+        std::string file;      // the user's start-up file
+        const char* variable;  // what points the shell at it, as the user set it
+        std::string value;
+    };
+    const Case cases[] = {
+        {"/bin/bash", home_ + "/.bashrc", "ENV", ""},
+        {"/bin/sh", home_ + "/.shrc", "ENV", "$HOME/.shrc"},  // expanded as ENV is
+        {"/usr/bin/zsh", home_ + "/.zshrc", "ZDOTDIR", ""},
+        {"/usr/bin/zsh", home_ + "/zdot/.zshrc", "ZDOTDIR", home_ + "/zdot"},
+    };
+    for (const Case& c : cases) {
+        if (access(c.shell, X_OK) != 0) continue;
+        setenv("SHELL", c.shell, 1);
+        if (!c.value.empty()) setenv(c.variable, c.value.c_str(), 1);
+        std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+        writeFile(c.file, "users_rc=yes\n");
+        {
+            Session session;
+            // The variable is the user's again for the shells started from this one.
+            session.type(std::string("echo \"rc=$users_rc var=${") + c.variable + "-none}\"\r");
+            std::string expected = "rc=yes var=" + (c.value.empty() ? "none" : c.value);
+            EXPECT_TRUE(session.runUntilShown(expected)) << c.shell << " " << c.file;
+        }
+        unsetenv(c.variable);
+        std::filesystem::remove(c.file);
+        expectNothingLeft();
+    }
+}
+
+TEST_F(ShellProcessTest, StartUpFileIsPrivateAndRemovedAfterwards) {
+    {
+        Session session;
+        ASSERT_EQ(session.shell.startupFiles().size(), 1u);
+        const std::string& file = session.shell.startupFiles()[0];
+        EXPECT_EQ(file.rfind(tmp_ + "/", 0), 0u) << file;
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600);
+        session.type("EXIT\r");
+        EXPECT_TRUE(session.runUntilExit());
+    }
+    expectNothingLeft();
+}
+
+TEST_F(ShellProcessTest, AShellStillRunningIsHungUpAndReaped) {
+    {
+        Session session;
+        session.type("echo ready\r");
+        EXPECT_TRUE(session.runUntil([&] { return session.shows("ready"); }));
+    }
+    expectNothingLeft();
+}
+
+TEST_F(ShellProcessTest, AShellThatCannotRunGivesWayToTheStandardOne) {
+    writeFile(home_ + "/notashell", "not a program\n", 0644);
+    setenv("SHELL", (home_ + "/notashell").c_str(), 1);
+    {
+        Session session;
+        EXPECT_EQ(session.shell.path(), "/bin/sh");
+        session.type("EXIT\r");
+        EXPECT_TRUE(session.runUntilExit());
+    }
+    expectNothingLeft();
+}
+
+TEST_F(ShellProcessTest, NoTerminalToBeHadIsError5WithNothingLeft) {
+    // With no descriptor free no pseudo-terminal can be opened.
+    int lowestFree = open("/dev/null", O_RDONLY);
+    close(lowestFree);
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    std::optional<int> number;
+    try {
+        pc::ShellProcess shell(pc::Terminal::kTermName);
+    } catch (const pc::Error& e) {
+        number = e.number;
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(number, 5);
+    expectNothingLeft();
+}
+
 }  // namespace
