@@ -15,7 +15,10 @@
 #include <string>
 
 #include "host/frame.h"
+#include "host/headless/headless_host.h"
 #include "platform/error.h"
+#include "platform/machine.h"
+#include "platform/shell.h"
 #include "platform/shell_process.h"
 #include "platform/shell_terminal.h"
 
@@ -462,23 +465,146 @@ TEST_F(ShellProcessTest, AShellThatCannotRunGivesWayToTheStandardOne) {
     expectNothingLeft();
 }
 
-TEST_F(ShellProcessTest, NoTerminalToBeHadIsError5WithNothingLeft) {
-    // With no descriptor free no pseudo-terminal can be opened.
-    int lowestFree = open("/dev/null", O_RDONLY);
-    close(lowestFree);
+// --- runCommandShell: the whole of it, on the headless host -----------------
+
+constexpr pc::Nanos kMs = 1'000'000;
+
+// Key events that type `text` on a US keyboard from machine time `at` (ms),
+// a key every 2 ms; "^d" is Ctrl-D.
+std::vector<host::KeyEvent> typing(const std::string& text, pc::Nanos at) {
+    static const std::string kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                        "\\zxcvbnm,./"};
+    static const std::uint8_t kRowStart[] = {0x02, 0x10, 0x1E, 0x2B};
+    std::vector<host::KeyEvent> events;
+    pc::Nanos t = at * kMs;
+    auto press = [&](std::uint8_t scan, bool down) {
+        events.push_back({.time = t, .scan = scan, .down = down});
+        t += kMs;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        std::uint8_t modifier = 0;
+        if (c == '^') {
+            modifier = 0x1D;  // left Ctrl
+            c = text[++i];
+        } else if (c >= 'A' && c <= 'Z') {
+            modifier = 0x2A;  // left Shift
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        std::uint8_t scan = c == ' ' ? 0x39 : c == '\r' ? 0x1C : 0;
+        for (int row = 0; row < 4 && scan == 0; ++row) {
+            if (auto at = kRows[row].find(c); at != std::string::npos) {
+                scan = static_cast<std::uint8_t>(kRowStart[row] + at);
+            }
+        }
+        EXPECT_NE(scan, 0) << "no key for " << c;
+        if (modifier) press(modifier, true);
+        press(scan, true);
+        press(scan, false);
+        if (modifier) press(modifier, false);
+    }
+    return events;
+}
+
+class CommandShellTest : public ShellProcessTest {
+  protected:
+    void SetUp() override {
+        ShellProcessTest::SetUp();
+        // A shell that never leaves ends the run rather than the test.
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        before_ = pc::frame();
+    }
+    void script(std::vector<std::pair<std::string, pc::Nanos>> typed) {
+        std::vector<host::KeyEvent> events;
+        for (const auto& [text, at] : typed) {
+            auto more = typing(text, at);
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        host_.setScript(events);
+    }
+    std::string row(int r) const { return rowText(pc::frame(), r); }
+    bool boxStillThere() const {
+        return sameRow(pc::frame(), 2, before_, 2) && sameRow(pc::frame(), 3, before_, 3) &&
+               sameRow(pc::frame(), 4, before_, 4);
+    }
+    // A row below the box showing what the shell printed (after its prompt,
+    // which comes before or after the echo of what was typed ahead).
+    bool printed(const std::string& text) const {
+        for (int r = 5; r <= host::Frame::kTextRows; ++r) {
+            std::string line = row(r);
+            if (line.size() >= text.size() &&
+                line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+                line.find("echo") == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    host::HeadlessHost host_;
+    host::Frame before_;
+};
+
+TEST_F(CommandShellTest, EchoHelloThenEXIT) {
+    script({{"echo hello\r", 20}, {"EXIT\r", 60}});
+    pc::runCommandShell();
+    EXPECT_TRUE(printed("hello"));
+    EXPECT_TRUE(boxStillThere());
+    // Machine time followed real time until the script's last key.
+    EXPECT_GE(pc::machineTime(), 60 * kMs);
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, TheShellsOwnWaysOutLeaveToo) {
+    for (const char* way : {"exit\r", "^d"}) {
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        script({{way, 20}});
+        pc::runCommandShell();
+        expectNothingLeft();
+    }
+}
+
+TEST_F(CommandShellTest, OutputScrollsTheBoxAway) {
+    script({{"seq 30\r", 20}, {"EXIT\r", 60}});
+    pc::runCommandShell();
+    for (int r = 1; r <= host::Frame::kTextRows; ++r) {
+        EXPECT_EQ(row(r).find("Type EXIT to Return"), std::string::npos) << r;
+    }
+    EXPECT_TRUE(printed("30"));
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, WhatTheShellPrintsAsItLeavesIsShown) {
+    writeFile(home_ + "/.shrc", "echo leaving now; exit\n");
+    setenv("ENV", (home_ + "/.shrc").c_str(), 1);
+    pc::runCommandShell();
+    EXPECT_EQ(row(5), "leaving now");
+    EXPECT_TRUE(boxStillThere());
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, NoTerminalToBeHadIsError5) {
+    // Room for the start-up file and the pipe, none for a pseudo-terminal.
+    int first = open("/dev/null", O_RDONLY);
+    int second = open("/dev/null", O_RDONLY);
+    close(first);
+    close(second);
     rlimit saved;
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    tight.rlim_cur = static_cast<rlim_t>(second + 1);
     setrlimit(RLIMIT_NOFILE, &tight);
     std::optional<int> number;
     try {
-        pc::ShellProcess shell(pc::Terminal::kTermName);
+        pc::runCommandShell();
     } catch (const pc::Error& e) {
         number = e.number;
     }
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(number, 5);
+    EXPECT_TRUE(boxStillThere());
     expectNothingLeft();
 }
 
