@@ -1,11 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +35,6 @@ host::Cell& cellAt(host::Frame& f, int row, int column) {
 // start of row 5.
 host::Frame boxScreen() {
     host::Frame f;
-    auto line = std::string(1, ' ');
     auto put = [&](int row, int column, const std::string& text, std::uint8_t attribute) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             cellAt(f, row, column + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
