@@ -23,7 +23,7 @@ const int kBands = static_cast<int>(std::ceil(kBandsPerOctave * std::log2(kTopHz
 
 // A millisecond of fade where a tone starts from silence or ends in it: no
 // click, and too short to be heard as a fade.
-constexpr std::int64_t kFade = 48;
+constexpr std::int64_t kFade = kFadeSamples;
 
 // The small speaker: its cone rolls the highs off above about 6 kHz and
 // cannot move the air below about 40 Hz.
@@ -88,9 +88,14 @@ std::int16_t toSample(float y) {
 }  // namespace
 
 std::int64_t sampleAt(Nanos t) {
-    // t x 48000 / 1e9 = t x 6 / 125000, to the nearest sample, halves up.
-    const Nanos n = t * 6 + 62'500;
-    return n >= 0 ? n / 125'000 : -((-n + 124'999) / 125'000);
+    // t x 48000 / 1e9 = t x 6 / 125000, to the nearest sample, halves up;
+    // split so that no machine time, however late, overflows.
+    Nanos q = t / 125'000, r = t % 125'000;
+    if (r < 0) {
+        r += 125'000;
+        --q;
+    }
+    return q * 6 + (r * 6 + 62'500) / 125'000;
 }
 
 AudioRenderer::AudioRenderer() : gain_(kLevel) {

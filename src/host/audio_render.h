@@ -11,6 +11,7 @@
 namespace host {
 
 constexpr int kSampleRate = 48000;
+constexpr int kFadeSamples = 48;  // 1 ms
 
 // The sample at which machine time t falls: rounded once from the start of
 // the run, so tone lengths never accumulate error.
@@ -20,7 +21,11 @@ class AudioRenderer {
   public:
     AudioRenderer();
 
-    void tone(const ToneSpan& span);  // spans in time order
+    // Spans in time order. The last millisecond of a tone depends on whether
+    // another follows it directly (a join goes on unbroken, silence gets a
+    // fade), so a span should arrive at least kFadeSamples before the samples
+    // where it starts are rendered.
+    void tone(const ToneSpan& span);
     void cut(Nanos at);
     // Renders the samples [first, first + out.size()) of the run. Successive
     // calls go on from where the last one ended; spans that ended before

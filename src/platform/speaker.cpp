@@ -13,8 +13,9 @@
 namespace pc {
 namespace {
 
-// The queue held 32 notes on the old machine; a tune with more waits, in
-// machine time, until the oldest has played. Nothing is ever dropped.
+// The queue holds 32 entries, as the old machine's did (a note with its rest
+// after it is two); a tune with more waits, in machine time, until the oldest
+// has played. Nothing is ever dropped.
 constexpr std::size_t kQueueCapacity = 32;
 constexpr std::int64_t kMaxUnits = 65535;
 // 1001 sound units are exactly 2.5 s, so the origin of a run can move on by

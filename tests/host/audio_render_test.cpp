@@ -65,7 +65,8 @@ TEST(SampleAt, RoundsMachineTimeOnceToTheNearestSample) {
         {10'417, 1},
         {20'833, 1},
         {31'249, 1},
-        {31'250, 2},  // exactly 1.5 samples: halves up
+        {31'250, 2},                          // exactly 1.5 samples: halves up
+        {host::kNever, 442'721'857'769'029},  // no overflow, however late
         {kSecond, 48'000},
         {2'497'502, 120},  // one sound unit: 119.88
         {3600 * kSecond, 172'800'000},

@@ -106,6 +106,7 @@ TEST_F(WavFile, HoldsTheRenderersSamples) {
 TEST_F(WavFile, EveryToneOfTheGameStartsOnItsSample) {
     host::HeadlessHost h;
     pc::resetMachine(h);
+    pc::charge(10'000'000);  // so the first tone, too, has silence before it
     const int frequencies[] = {440, 880, 1320, 523, 2000, 300, 7000};
     const float ticks[] = {0.1f, 0.2f, 0.3f, 0.4f, 1.0f, 2.0f, 0.1f};
     for (int i = 0; i < 7; ++i) {
@@ -126,6 +127,7 @@ TEST_F(WavFile, EveryToneOfTheGameStartsOnItsSample) {
         if (s.frequency == 0) continue;
         if (i > 0 && spans[i - 1].frequency != 0 && spans[i - 1].end == s.start) continue;
         const std::int64_t a = sampleAt(s.start);
+        ASSERT_GT(a, 0);
         EXPECT_EQ(x[a - 1], 0);
         EXPECT_NE(x[a], 0) << "tone of " << s.frequency << " Hz at sample " << a;
         ++sounding;

@@ -41,6 +41,9 @@ struct TuneCase {
     std::string text;
     Notes notes;
 };
+void PrintTo(const TuneCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class MusicText : public ::testing::TestWithParam<TuneCase> {};
 

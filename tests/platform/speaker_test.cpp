@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "host/headless/headless_host.h"
@@ -24,6 +25,9 @@ struct LengthCase {
     float ticks;
     std::int64_t units;  // 0: the call does nothing at all
 };
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.ticks << " ticks";
+}
 
 class ToneLength : public Speaker, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -61,6 +65,9 @@ struct BadTone {
     int frequency;
     float ticks;
 };
+void PrintTo(const BadTone& c, std::ostream* os) {
+    *os << c.frequency << " Hz for " << c.ticks << " ticks";
+}
 
 class ToneError : public Speaker, public ::testing::WithParamInterface<BadTone> {};
 
