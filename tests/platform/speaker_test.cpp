@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
+#include "keyboard_fixture.h"
 #include "platform/error.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
@@ -178,6 +179,32 @@ TEST(SoundUnits, AreAFourHundredthOfASecond) {
     EXPECT_EQ(pc::soundUnitsToNanos(22), 54'945'055);  // one clock tick, 54945054.9...
     EXPECT_EQ(pc::soundUnitsToNanos(1001), 2'500'000'000);
     EXPECT_EQ(pc::soundUnitsToNanos(4004), 10'000'000'000);
+}
+
+}  // namespace
+
+namespace {
+
+class SpeakerKeys : public keys_test::KeyboardTest {};
+
+// A CTRL press while a tune or a tone wait runs is marked, not handled: the
+// phaser handler starts once, at the first step after the sound call.
+TEST_F(SpeakerKeys, NoHandlerRunsInsideTheSoundWaits) {
+    armUserKey(15, 0, 29);
+    script("100 tap LCtrl\n900 tap LCtrl");
+    pc::playMusic("MFT120MLL4CDEF");  // 2 s
+    EXPECT_EQ(keys_test::handlerLog.runs[15], 0);
+    pc::pollEvents();
+    EXPECT_EQ(keys_test::handlerLog.runs[15], 1);
+    EXPECT_GE(keys_test::handlerLog.times.at(0), host.tones().back().end);
+
+    script("2100 tap LCtrl");
+    pc::playTone(440, 4.0f);
+    pc::playTone(440, 4.0f);  // waits past 2100 ms for the first tone
+    EXPECT_GT(pc::machineTime(), 2100 * keys_test::kMs);
+    EXPECT_EQ(keys_test::handlerLog.runs[15], 1);
+    pc::pollEvents();
+    EXPECT_EQ(keys_test::handlerLog.runs[15], 2);
 }
 
 }  // namespace
