@@ -2,8 +2,6 @@
 // text screen, with the keyboard going to it, until it exits.
 #include "platform/shell.h"
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "platform/costs.h"
@@ -33,25 +31,6 @@ class RawKeys {
     RawKeys& operator=(const RawKeys&) = delete;
 };
 
-// While a real process runs, machine time follows real time. The host says
-// where real time stands in machine time; a host that keeps no real clock
-// (the headless one runs free) answers with machine time itself, so the real
-// time gone by since the shell started counts as well.
-class RealTime {
-  public:
-    RealTime() : machineStart_(machineTime()), realStart_(std::chrono::steady_clock::now()) {}
-    Nanos now() const {
-        Nanos elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - realStart_)
-                            .count();
-        return std::max(currentHost().realTimeNow(machineTime()), machineStart_ + elapsed);
-    }
-
-  private:
-    Nanos machineStart_;
-    std::chrono::steady_clock::time_point realStart_;
-};
-
 }  // namespace
 
 void runCommandShell() {
@@ -61,7 +40,6 @@ void runCommandShell() {
     Terminal terminal(frame());
     ShellProcess shell(Terminal::kTermName);
     RawKeys keys;
-    RealTime clock;
     std::string output, input;
     for (;;) {
         bool alive = shell.running();
@@ -82,9 +60,10 @@ void runCommandShell() {
         // terminal (it is hung up and reaped on the way out).
         if (!alive || !open) return;
         shell.waitForOutput(kPassMilliseconds);
-        // The host presents the screen and delivers keys here; no trap
-        // handler runs inside the shell.
-        waitUntil(clock.now(), false);
+        // Machine time follows real time while a real process runs. The
+        // host presents the screen and delivers keys here; no trap handler
+        // runs inside the shell.
+        waitUntil(currentHost().realTimeNow(machineTime()), false);
     }
 }
 

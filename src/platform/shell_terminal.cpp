@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/screen.h"
+
 namespace pc {
 
 namespace {
@@ -21,11 +23,6 @@ constexpr std::uint32_t kScreenByteBase = 0xF0000;
 // nearest the PC has to a modern terminal's box for a missing glyph, and
 // unlike '?' it cannot be mistaken for text.
 constexpr std::uint8_t kMissingGlyph = 0xFE;
-
-// The 16 text colours of the VGA's default palette.
-constexpr std::array<std::uint32_t, 16> kTextRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // ANSI colour order (red before blue) and the PC's (blue before red) differ by
 // swapping bits 0 and 2; the swap is its own inverse.
@@ -51,13 +48,15 @@ void appendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
+// The nearest of the 16 text colours of the VGA's palette.
 int nearestTextColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     int best = 0;
     long bestDistance = -1;
     for (int i = 0; i < 16; ++i) {
-        long dr = static_cast<long>((kTextRgb[i] >> 16) & 0xFF) - r;
-        long dg = static_cast<long>((kTextRgb[i] >> 8) & 0xFF) - g;
-        long db = static_cast<long>(kTextRgb[i] & 0xFF) - b;
+        std::uint32_t rgb = paletteRgb(i);
+        long dr = static_cast<long>((rgb >> 16) & 0xFF) - r;
+        long dg = static_cast<long>((rgb >> 8) & 0xFF) - g;
+        long db = static_cast<long>(rgb & 0xFF) - b;
         long distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
             best = i;
@@ -315,7 +314,14 @@ std::uint8_t Terminal::glyph(std::uint32_t c) {
     }
     auto found = glyphs_.find(c);
     if (found != glyphs_.end()) return found->second;
-    std::uint8_t byte = kMissingGlyph;
+    std::string utf8;
+    appendUtf8(utf8, c);
+    // The code page's own characters, its picture characters for the control
+    // codes among them; the rest come back as '?'.
+    std::string converted = cp437(utf8);
+    std::uint8_t byte = converted.size() == 1 && converted[0] != '?'
+                            ? static_cast<std::uint8_t>(converted[0])
+                            : kMissingGlyph;
     glyphs_.emplace(c, byte);
     return byte;
 }
