@@ -22,6 +22,11 @@ class Terminal {
     static constexpr int kColumns = host::Frame::kTextColumns;
 
     // What a terminal of this kind calls itself to the programs in it.
+    // libvterm speaks xterm's control sequences and sends xterm's key
+    // sequences, and the "xterm" description is on every system with a
+    // terminfo database; "vt100" would cost the programs their colours and
+    // function keys. 256-colour and RGB requests are shown as the nearest of
+    // the 16 text colours.
     static constexpr const char* kTermName = "xterm";
 
     // Starts with the characters, colours and cursor of `screen`'s text cells.
