@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test deps build build-test build-sanitize bench format format-check install clean
+.PHONY: play test deps build build-test build-sanitize bench format format-check install clean fuzz build-fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -31,14 +31,34 @@ test: format-check build-test build-sanitize
 bench: build-test
 	./build/test/marlovex_bench
 
+# Fuzzing: each reader of outside text (key scripts, tunes, the score file)
+# under libFuzzer with ASan and UBSan, FUZZ_SECONDS each. New inputs collect
+# in build/fuzz/corpus/NAME; an input that breaks a reader is saved in
+# build/fuzz/artifacts/NAME/ and stops the run.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = script music
+
+build-fuzz: deps
+	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_FUZZ=ON -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+
+fuzz: build-fuzz
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t build/fuzz/artifacts/$$t; \
+	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  ./build/fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -dict=fuzz/$$t.dict -artifact_prefix=build/fuzz/artifacts/$$t/ \
+	    build/fuzz/corpus/$$t fuzz/corpus/$$t; \
+	done
+
 install: build
 	cmake --install build/release
 
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
 
 format-check: deps
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+	@find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

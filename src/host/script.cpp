@@ -86,7 +86,7 @@ std::optional<Nanos> parseTime(std::string_view s) {
     Nanos ms = 0, fraction = 0;
     std::size_t i = 0;
     for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        if (ms > 9'000'000'000'000) return std::nullopt;
+        if (ms > 900'000'000'000) return std::nullopt;  // in nanoseconds it must fit 64 bits
         ms = ms * 10 + (s[i] - '0');
     }
     if (i == 0) return std::nullopt;

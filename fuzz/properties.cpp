@@ -1,0 +1,130 @@
+#include "properties.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "host/script.h"
+#include "platform/error.h"
+#include "platform/music.h"
+
+namespace fuzz {
+namespace {
+
+bool same(const host::KeyEvent& a, const host::KeyEvent& b) {
+    return a.time == b.time && a.scan == b.scan && a.extended == b.extended && a.down == b.down &&
+           a.pause == b.pause;
+}
+
+std::size_t lineCount(std::string_view text) {
+    std::size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// "line N: ..." with N a line of the text.
+bool namesALine(const std::string& message, std::string_view text) {
+    if (message.rfind("line ", 0) != 0) return false;
+    std::size_t i = 5;
+    std::size_t n = 0;
+    while (i < message.size() && message[i] >= '0' && message[i] <= '9' && n < 1'000'000'000)
+        n = n * 10 + static_cast<std::size_t>(message[i++] - '0');
+    return i > 5 && message.compare(i, 2, ": ") == 0 && n >= 1 && n <= lineCount(text) &&
+           message.size() > i + 2;
+}
+
+}  // namespace
+
+std::string checkScript(std::string_view bytes) {
+    std::vector<host::KeyEvent> events;
+    try {
+        events = host::parseScript(bytes);
+    } catch (const host::ScriptError& e) {
+        if (!namesALine(e.what(), bytes))
+            return std::string("the error names no line of the script: ") + e.what();
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("a failure other than a script error: ") + e.what();
+    }
+
+    std::string text;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const host::KeyEvent& e = events[i];
+        if (e.time < 0) return "an event before time 0";
+        if (i > 0 && e.time < events[i - 1].time) return "events out of time order";
+        if (e.scan < 1 || e.scan > 0x7F) return "a scan code outside 1..127";
+        if (e.pause && (!e.down || e.scan != 0x45 || e.extended)) return "a malformed Pause event";
+        std::optional<host::KeyEvent> named = host::keyByName(host::keyName(e));
+        if (!named || named->scan != e.scan || named->extended != e.extended ||
+            named->pause != e.pause)
+            return "the key name '" + host::keyName(e) + "' does not name its own key";
+        text += host::formatEvent(e);
+        text += '\n';
+    }
+
+    std::vector<host::KeyEvent> again;
+    try {
+        again = host::parseScript(text);
+    } catch (const host::ScriptError& e) {
+        return std::string("the events written as a script do not read back: ") + e.what();
+    }
+    if (again.size() != events.size()) return "the events written as a script read back changed";
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (!same(again[i], events[i]))
+            return "event " + std::to_string(i) + " written as '" + host::formatEvent(events[i]) +
+                   "' reads back as '" + host::formatEvent(again[i]) + "'";
+    return {};
+}
+
+namespace {
+
+bool sameState(const pc::MusicState& a, const pc::MusicState& b) {
+    return a.tempo == b.tempo && a.octave == b.octave && a.length == b.length &&
+           a.articulation == b.articulation && a.foreground == b.foreground;
+}
+
+constexpr int kLowestTone = 37;
+constexpr int kHighestTone = 32767;
+
+}  // namespace
+
+std::string checkMusic(std::string_view bytes) {
+    // Three bytes of start state, inside the ranges a tune can leave behind.
+    pc::MusicState start;
+    if (bytes.size() >= 3) {
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        start.tempo = 32 + b(0) % 224;
+        start.octave = b(1) % 7;
+        start.length = 1 + (b(2) >> 2) % 64;
+        start.articulation = static_cast<pc::Articulation>(b(2) % 3);
+        bytes.remove_prefix(3);
+    }
+
+    pc::MusicState state = start;
+    std::vector<pc::MusicNote> notes;
+    try {
+        notes = pc::parseMusic(bytes, state);
+    } catch (const pc::Error& e) {
+        if (e.number != 5) return "a bad tune gives error " + std::to_string(e.number) + ", not 5";
+        if (!sameState(state, start)) return "a refused tune changed the music state";
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("a failure other than error 5: ") + e.what();
+    }
+
+    if (state.tempo < 32 || state.tempo > 255) return "tempo left outside 32..255";
+    if (state.octave < 0 || state.octave > 6) return "octave left outside 0..6";
+    if (state.length < 1 || state.length > 64) return "note length left outside 1..64";
+    for (const pc::MusicNote& n : notes) {
+        if (n.units < 1) return "a note or rest of no length";
+        if (n.frequency != 0 && (n.frequency < kLowestTone || n.frequency > kHighestTone))
+            return "a note of " + std::to_string(n.frequency) + " Hz the speaker cannot play";
+    }
+
+    pc::MusicState again = start;
+    if (pc::parseMusic(bytes, again) != notes || !sameState(again, state))
+        return "the same tune from the same state played differently";
+    return {};
+}
+
+}  // namespace fuzz
