@@ -242,11 +242,10 @@ int main(int argc, char** argv) {
     config.seed = options.seed.value_or(kHeadlessSeed);
     config.until = options.until.value_or(host::kNever);
     if (record) {
-        std::string replay = "replay with: marlovex --headless --clock " +
-                             clockText(config.startSecondsOfDay);
+        std::string replay =
+            "replay with: marlovex --headless --clock " + clockText(config.startSecondsOfDay);
         if (config.seedFixed) replay += " --seed " + std::to_string(config.seed);
-        if (config.speedPercent != 100)
-            replay += " --speed " + std::to_string(config.speedPercent);
+        if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
         record->comment("marlovex " MARLOVEX_VERSION " key record");
         record->comment(replay + " --script " + options.record);
         config.keyLog = [&](const host::KeyEvent& e) { record->write(e); };
