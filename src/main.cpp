@@ -26,8 +26,11 @@
 
 namespace {
 
-constexpr double kHeadlessClock = 12 * 3600.0;  // a headless run starts at noon
-constexpr std::uint32_t kHeadlessSeed = 0;
+// A headless run starts at noon. The game seeds its random generator from
+// the clock, so that also fixes the seed; --seed overrides the game's own
+// seeding (clock.cpp). A windowed run is seeded from the real time of day,
+// taken in whole seconds so that its record names it exactly.
+constexpr double kHeadlessClock = 12 * 3600.0;
 
 // Between the machine and the real host: adds the script's key events (so a
 // script works in a window too), saves the snapshots when machine time gets
@@ -238,8 +241,8 @@ int main(int argc, char** argv) {
     config.speedPercent = options.speedPercent;
     config.startSecondsOfDay =
         options.clock.value_or(options.headless ? kHeadlessClock : localSecondsOfDay());
-    config.seedFixed = options.headless || options.seed.has_value();
-    config.seed = options.seed.value_or(kHeadlessSeed);
+    config.seedFixed = options.seed.has_value();
+    config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
     if (record) {
         std::string replay =
