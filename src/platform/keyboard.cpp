@@ -324,8 +324,6 @@ void disableKeyTrap(std::int16_t number) {
 }
 
 void pollEvents() {
-    core.now += core.step;
-    if (core.now >= core.nextSync) syncHost();
     if (core.attention) detail::serviceEvents();
 }
 

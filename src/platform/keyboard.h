@@ -16,8 +16,9 @@ void setKeyTrap(std::int16_t trap, TrapHandler handler);
 void enableKeyTrap(std::int16_t trap);
 void disableKeyTrap(std::int16_t trap);
 
-// Runs at most one queued handler; honours the Pause key. Costs one or two
-// branches when nothing happened.
+// Runs at most one queued handler; honours the Pause key. One branch when
+// nothing happened. It takes no machine time itself: a game step is charged
+// by enter(cost::kStep), which polls too.
 void pollEvents();
 
 // "" when the key queue is empty; one character; or NUL and the scan code.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/costs.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 
@@ -28,7 +27,8 @@ struct Machine {
 Machine machine;
 
 Nanos scaled(Nanos referenceCost) {
-    return referenceCost * 100 / machine.config.speedPercent;
+    const int speed = machine.config.speedPercent;
+    return speed == 100 ? referenceCost : referenceCost * 100 / speed;
 }
 
 // Hands the host's key events to the keyboard, in order, each at the machine
@@ -55,7 +55,6 @@ void resetMachine(host::Host& host, const MachineConfig& config) {
     machine.frame = host::Frame{};
     machine.events.clear();
     core = detail::Core{};
-    core.step = scaled(cost::kStep);
     detail::resetScreen();
     detail::resetKeyboard();
     detail::resetClock();
