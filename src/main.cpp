@@ -19,10 +19,7 @@
 #include "options.h"
 #include "platform/error.h"
 #include "platform/machine.h"
-#if __has_include("platform/test_card.h")
 #include "platform/test_card.h"
-#define MARLOVEX_HAS_TEST_CARD 1
-#endif
 
 namespace {
 
@@ -179,13 +176,8 @@ struct Outcome {
 Outcome play(RunHost& host, bool testCard) {
     try {
         if (testCard) {
-#ifdef MARLOVEX_HAS_TEST_CARD
             pc::drawTestCard();
             host.finalFrame(pc::frame());
-#else
-            std::fprintf(stderr, "marlovex: this build has no test card\n");
-            return {1, "error"};
-#endif
         } else {
             gameStartUp();
         }
