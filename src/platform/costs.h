@@ -36,12 +36,15 @@ constexpr Nanos kPixel = 5'000;
 // of a bus cycle; 0.1 us is the mean over the game's mix of fills and puts.
 constexpr Nanos kBlockPixel = 100;
 
-// One character cell printed in a graphics mode: the glyph's 16 rows, each a
-// bit-mask OUT and a latched read-modify-write for the foreground and one for
-// the background (about 3 us a row), plus the cursor and the text formatting.
+// One character cell printed in a graphics mode: the glyph's 16 rows, each
+// with two bit-mask OUTs and two latched writes, one for the foreground bits
+// and one for the background (about 5 us a row, 80 us a glyph), plus the
+// cursor and the text formatting. So the status panel's five values (28
+// cells) take about 2.8 ms, and an enemy action that erases its two rings
+// (3.2 ms of ellipse pixels) and prints the panel about 6 ms.
 // In text mode a cell is a character and an attribute byte written to video
 // memory, with the cursor bookkeeping.
-constexpr Nanos kGraphicsCell = 60'000;
+constexpr Nanos kGraphicsCell = 100'000;
 constexpr Nanos kTextCell = 2'000;
 
 }  // namespace pc::cost
