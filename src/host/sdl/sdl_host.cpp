@@ -97,6 +97,10 @@ class SdlHost final : public Host {
 };
 
 SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
+    // Only drivers that show something: left to itself SDL falls back to an
+    // invisible offscreen window when there is no display. SDL_VIDEODRIVER in
+    // the environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
         SDL_Quit();
