@@ -68,18 +68,57 @@ TEST_F(SdlPacing, KeyEventTimes) {
     EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 10 * ms, 31 * ms), 31 * ms);
 }
 
-TEST(SdlAudioClock, PlaysAFixedDelayBehindMachineTimeWithoutGaps) {
+// A device that asks for 512 samples at a time, its clock running `speed`
+// times as fast as the system's, its wake-ups off by up to `jitter`.
+struct DeviceCase {
+    const char* what;
+    double speed;
+    Nanos jitter;
+};
+
+TEST(SdlAudioClock, StaysContinuousAFixedDelayBehindMachineTime) {
+    const DeviceCase cases[] = {
+        {"an exact clock", 1.0, 0},
+        {"a jittery audio thread", 1.0, 3 * ms},
+        {"a card 0.1 % fast", 1.001, 1 * ms},
+        {"a card 0.1 % slow", 0.999, 1 * ms},
+    };
     const std::int64_t delay = sampleAt(kAudioDelay);
-    // The first buffer starts the delay behind.
-    EXPECT_EQ(audioFirstSample(0, false, 1'000 * ms), sampleAt(1'000 * ms) - delay);
-    // Then each buffer follows the last one, though the clocks wobble.
-    std::int64_t next = sampleAt(1'000 * ms) - delay + 512;
-    EXPECT_EQ(audioFirstSample(next, true, 1'010 * ms), next);
-    EXPECT_EQ(audioFirstSample(next, true, 1'003 * ms), next);
-    EXPECT_EQ(audioFirstSample(next, true, 1'017 * ms), next);
-    // Too far off (a re-anchor, a stalled device): back to the delay.
-    EXPECT_EQ(audioFirstSample(next, true, 1'050 * ms), sampleAt(1'050 * ms) - delay);
-    EXPECT_EQ(audioFirstSample(next, true, 900 * ms), sampleAt(900 * ms) - delay);
+    const std::int64_t slack = sampleAt(kAudioSlack);
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioClock clock;
+        std::int64_t expected = 0;
+        int corrections = 0;
+        for (int k = 0; k < 9000; ++k) {  // some 96 seconds
+            Nanos due = Nanos(k * 512 * 1e9 / kSampleRate / c.speed);
+            Nanos wobble = c.jitter * ((k * 7919) % 7 - 3) / 3;  // -jitter .. +jitter
+            Nanos machine = 1'000 * ms + due + wobble;
+            std::int64_t first = clock.take(512, machine);
+            if (k > 0) {
+                ASSERT_LE(std::llabs(first - expected), 1) << "buffer " << k;  // never a jump
+                corrections += first != expected;
+            }
+            expected = first + 512;
+            std::int64_t behind = sampleAt(machine) - first;
+            ASSERT_NEAR(double(behind), double(delay), double(2 * slack + sampleAt(c.jitter)))
+                << "buffer " << k;
+        }
+        // A true clock only takes up the jitter of the first wake-up, once.
+        if (c.speed == 1.0) {
+            EXPECT_LE(corrections, sampleAt(c.jitter) + 8);
+        }
+    }
+}
+
+TEST(SdlAudioClock, JumpsWhenFarOff) {
+    AudioClock clock;
+    const std::int64_t delay = sampleAt(kAudioDelay);
+    EXPECT_EQ(clock.take(512, 1'000 * ms), sampleAt(1'000 * ms) - delay);
+    // Machine time went back 200 ms (re-anchored after a stall): start there.
+    EXPECT_EQ(clock.take(512, 810 * ms), sampleAt(810 * ms) - delay);
+    // A device that slept for a second: catch up at once.
+    EXPECT_EQ(clock.take(512, 1'810 * ms), sampleAt(1'810 * ms) - delay);
     EXPECT_LE(kAudioDelay, 30 * ms);
 }
 

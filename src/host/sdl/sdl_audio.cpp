@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "host/sdl/sdl_pacing.h"
-
 namespace host {
 namespace {
 
@@ -85,9 +83,7 @@ void SdlAudio::fill(std::int16_t* out, int count) {
         std::fill(out, out + count, 0);
         return;
     }
-    std::int64_t first = audioFirstSample(next_, started_, realNow() + offset);
-    started_ = true;
-    next_ = first + count;
+    std::int64_t first = clock_.take(count, realNow() + offset);
     // The run's first samples lie before machine time 0: silence.
     int silent = static_cast<int>(std::clamp<std::int64_t>(-first, 0, count));
     std::fill(out, out + silent, 0);

@@ -9,6 +9,7 @@
 
 #include "host/audio_render.h"
 #include "host/host.h"
+#include "host/sdl/sdl_pacing.h"
 
 namespace host {
 
@@ -39,8 +40,7 @@ class SdlAudio {
     // touches it only with the device locked.
     AudioRenderer renderer_;
     std::vector<std::int16_t> buffer_;
-    std::int64_t next_ = 0;
-    bool started_ = false;
+    AudioClock clock_;
 };
 
 }  // namespace host

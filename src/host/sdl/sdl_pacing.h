@@ -51,14 +51,26 @@ class Pacer {
 // The audio device plays the speaker a fixed delay behind machine time, so
 // that a tone is always queued before its first sample is needed.
 constexpr Nanos kAudioDelay = 30 * kMillisecond;
-// The stream stays continuous while it is within this much of where the delay
-// puts it (the sound card's clock drifts a little from the system's), and jumps
-// when it is further off: at the start and after a re-anchor.
-constexpr Nanos kAudioSlack = 8 * kMillisecond;
 
-// The first sample of the next audio buffer: `continuing` (the sample after the
-// last buffer, when `started`) or, when that is too far off, the sample at
-// machine time `machineNow` less the delay.
-std::int64_t audioFirstSample(std::int64_t continuing, bool started, Nanos machineNow);
+// Where each audio buffer starts on the run's sample line. The stream stays
+// continuous: the sound card's clock drifts a little from the system's, and
+// that is taken up one sample at a time (a sample played twice or left out,
+// which no ear hears in a square wave) once the averaged drift passes
+// kAudioSlack. Only when it is off by more than kAudioResync (the start, a
+// re-anchor, a device that stalled) does it jump.
+constexpr Nanos kAudioSlack = 2 * kMillisecond;
+constexpr Nanos kAudioResync = 50 * kMillisecond;
+
+class AudioClock {
+  public:
+    // The first sample of the next buffer of `count` samples, asked for when
+    // machine time stands at `machineNow`.
+    std::int64_t take(int count, Nanos machineNow);
+
+  private:
+    std::int64_t next_ = 0;
+    bool started_ = false;
+    double drift_ = 0;  // averaged distance from the delay, in samples
+};
 
 }  // namespace host
