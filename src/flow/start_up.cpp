@@ -1,4 +1,0 @@
-// Placeholder until start-up lands.
-#include "flow/flow.h"
-
-void gameStartUp() {}
