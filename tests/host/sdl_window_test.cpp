@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "host/frame.h"
-#include "host/headless/png.h"
 #include "host/render.h"
 #include "host/sdl/sdl_host.h"
 
@@ -263,34 +262,37 @@ TEST(SdlNoDisplay, SaysToRunHeadless) {
 }
 
 TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
-    std::vector<KeyEvent> events;
-    host_->sync(now_, frame_, events);
     Image expected = rendered(frame_);
     auto source = [&](int x, int y) { return expected.rgb[std::size_t(y) * expected.width + x]; };
+    std::vector<KeyEvent> events;
 
-    // 640 x 480: mode 13 fills the window, each quadrant where it belongs.
-    Capture shot = capture();
-    ASSERT_EQ(shot.width, 640);
-    ASSERT_EQ(shot.height, 480);
-    EXPECT_EQ(shot.at(160, 120), source(80, 50));
-    EXPECT_EQ(shot.at(480, 120), source(240, 50));
-    EXPECT_EQ(shot.at(160, 360), source(80, 150));
-    EXPECT_EQ(shot.at(480, 360), source(240, 150));
-    EXPECT_EQ(shot.at(2, 2), source(0, 0));
-    EXPECT_EQ(shot.at(637, 477), source(319, 199));
-
-    // Wider: the picture stays 640 x 480 in the middle, black bars beside it.
-    // (At the screen's corner, so that all of the window is on the screen.)
+    // Made wider before the first frame: the picture stays 640 x 480 in the
+    // middle, black bars beside it. (At the screen's corner, so that all of
+    // the window is on the screen.)
     run("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " 800 480");
     host_->sync(now_, frame_, events);
-    shot = capture();
+    Capture shot = capture();
     ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 480);
     EXPECT_EQ(shot.at(40, 240), 0u);
     EXPECT_EQ(shot.at(760, 240), 0u);
     EXPECT_EQ(shot.at(82, 120), source(0, 50));
     EXPECT_EQ(shot.at(717, 360), source(319, 150));
     EXPECT_EQ(shot.at(240, 120), source(80, 50));
     EXPECT_EQ(shot.at(560, 360), source(240, 150));
+
+    // 640 x 480: mode 13 fills the window, each quadrant where it belongs.
+    run("xdotool windowsize --sync " + window_ + " 640 480");
+    host_->sync(now_, frame_, events);
+    shot = capture();
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.at(160, 120), source(80, 50));
+    EXPECT_EQ(shot.at(480, 120), source(240, 50));
+    EXPECT_EQ(shot.at(160, 360), source(80, 150));
+    EXPECT_EQ(shot.at(480, 360), source(240, 150));
+    EXPECT_EQ(shot.at(2, 2), source(0, 0));
+    EXPECT_EQ(shot.at(637, 477), source(319, 199));
+    EXPECT_NE(source(80, 50), source(240, 50));  // the quadrants do differ
     EXPECT_TRUE(events.empty());
 }
 
@@ -298,8 +300,11 @@ TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
 // press the left-hand modifier along with a right-hand one. (A one-digit
 // number is a keysym to xdotool, so Esc goes by name.)
 TEST_F(SdlWindow, KeysArriveAsPcScanCodes) {
-    fs::path cwd = fs::current_path();
-    fs::current_path(dir_);  // where F12 writes
+    struct InDirectory {  // where F12 writes
+        fs::path before = fs::current_path();
+        explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
+        ~InDirectory() { fs::current_path(before); }
+    } inDirectory(dir_);
     struct KeyCase {
         const char* xKey;
         std::uint8_t scan;
@@ -347,20 +352,17 @@ TEST_F(SdlWindow, KeysArriveAsPcScanCodes) {
     const KeyEvent& pause = events.back();
     EXPECT_TRUE(pause.pause && pause.down && pause.scan == 0x45 && !pause.extended);
 
-    // F12 saved the picture here (once the PNG writer can).
-    bool pngWorks = true;
-    try {
-        writePng((dir_ / "probe.png").string(), Image{1, 1, {0}});
-    } catch (const std::runtime_error&) {
-        pngWorks = false;
-    }
-    if (pngWorks) {
-        int shots = 0;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            shots += entry.path().filename().string().rfind("marlovex-", 0) == 0;
-        EXPECT_EQ(shots, 1);
-    }
-    fs::current_path(cwd);
+    // F12 saved the screen here as marlovex-YYYYMMDD-HHMMSS.png.
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(dir_)) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    std::string name = shots[0].filename().string();
+    EXPECT_EQ(name.size(), std::string("marlovex-20261220-222721.png").size()) << name;
+    EXPECT_EQ(name.rfind("marlovex-", 0), 0u) << name;
+    std::ifstream png(shots[0], std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
 }
 
 TEST_F(SdlWindow, LosingFocusReleasesKeysAndLocksFollowTheHost) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <span>
 #include <string>
 
 namespace host {
@@ -46,7 +46,6 @@ bool SdlAudio::open() {
     // callback always renders 48 kHz mono.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
-    buffer_.resize(have.samples);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -88,9 +87,8 @@ void SdlAudio::fill(std::int16_t* out, int count) {
     int silent = static_cast<int>(std::clamp<std::int64_t>(-first, 0, count));
     std::fill(out, out + silent, 0);
     if (silent == count) return;
-    buffer_.resize(static_cast<std::size_t>(count - silent));
-    renderer_.render(first + silent, buffer_);
-    std::memcpy(out + silent, buffer_.data(), buffer_.size() * sizeof(std::int16_t));
+    renderer_.render(first + silent, std::span<std::int16_t>(
+                                         out + silent, static_cast<std::size_t>(count - silent)));
 }
 
 }  // namespace host

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "host/audio_render.h"
 #include "host/host.h"
@@ -39,7 +38,6 @@ class SdlAudio {
     // Owned by the audio thread while the device runs; the game thread
     // touches it only with the device locked.
     AudioRenderer renderer_;
-    std::vector<std::int16_t> buffer_;
     AudioClock clock_;
 };
 

@@ -73,7 +73,8 @@ class SdlHost final : public Host {
     SDL_Texture* picture_ = nullptr;    // the rendered frame, one texel a pixel
     SDL_Texture* prescaled_ = nullptr;  // the frame at whole multiples
     Size prescaledSize_;
-    Image image_;  // what is on display
+    Image image_;                   // what is on display
+    const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
     int mode_ = 12;
     bool needsDraw_ = false;
 
@@ -132,6 +133,11 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
         SDL_Quit();
         throw error;
     }
+    // Black until the first frame. Presenting once now also matters: a window
+    // resized before its first present is otherwise drawn at its first size.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
     SDL_DisplayMode display{};
     int hz = 60;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0 &&
@@ -168,6 +174,7 @@ void SdlHost::sleep(Nanos real) {
 }
 
 Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    frame_ = &frame;
     Nanos real = realNow();
     reach(now, real);
     pump(now);
@@ -185,6 +192,7 @@ Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
 }
 
 Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    frame_ = &frame;
     Nanos real = realNow();
     reach(now, real);
     pump(now);
@@ -401,6 +409,7 @@ void SdlHost::dropTextures() {
 }
 
 void SdlHost::finalFrame(const Frame& frame) {
+    frame_ = &frame;
     present(frame);
     SDL_Event event;
     while (SDL_WaitEvent(&event)) {
@@ -438,8 +447,9 @@ void SdlHost::toggleFullscreen() {
     needsDraw_ = true;
 }
 
-// The picture on display, at its own size, into the current directory.
+// The screen as it stands, at its own size, into the current directory.
 void SdlHost::screenshot() const {
+    if (frame_ == nullptr) return;  // before the machine has shown anything
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -449,7 +459,9 @@ void SdlHost::screenshot() const {
     for (int n = 2; std::filesystem::exists(name); ++n)
         name = std::string("marlovex-") + stamp + "-" + std::to_string(n) + ".png";
     try {
-        writePng(name, image_);
+        Image image;
+        renderFrame(*frame_, image);
+        writePng(name, image);
         std::fprintf(stderr, "marlovex: screenshot %s\n", name.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "marlovex: no screenshot: %s\n", e.what());
