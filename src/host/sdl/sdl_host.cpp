@@ -223,8 +223,9 @@ Nanos SdlHost::realTimeNow(Nanos now) {
 
 void SdlHost::pump(Nanos now) {
     Nanos real = realNow();
-    // SDL stamps events in its own milliseconds; this puts them on our clock.
-    Nanos ticksToReal = real - static_cast<Nanos>(SDL_GetTicks64()) * kMillisecond;
+    // SDL stamps events in its own 32-bit milliseconds; their age puts them
+    // on our clock.
+    Uint32 ticks = SDL_GetTicks();
     bool focusGained = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -234,8 +235,10 @@ void SdlHost::pump(Nanos now) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                Nanos at = static_cast<Nanos>(event.key.timestamp) * kMillisecond + ticksToReal;
-                key(event.key, now, std::min(at, real));
+                // Wraps like the ticks; an event SDL took in during this very
+                // pump is a little younger than `ticks`.
+                auto age = static_cast<std::int32_t>(ticks - event.key.timestamp);
+                key(event.key, now, real - std::max(age, 0) * kMillisecond);
                 break;
             }
             case SDL_WINDOWEVENT:
