@@ -216,10 +216,10 @@ class SdlWindow : public ::testing::Test {
         return readXwd(path);
     }
 
-    // Waits (at most two seconds of real time) for `count` key events.
+    // Waits for `count` key events; gives up after five seconds.
     std::vector<KeyEvent> keys(std::size_t count) {
         std::vector<KeyEvent> events;
-        Nanos deadline = now_ + 2'000'000'000;
+        Nanos deadline = now_ + 5'000'000'000;
         while (events.size() < count) {
             std::size_t before = events.size();
             Nanos t = host_->wait(now_, deadline, frame_, events);

@@ -164,12 +164,12 @@ void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
     machineMinusReal_.store(pacer_.offset(), std::memory_order_release);
 }
 
+// Until an event comes or `real` has passed, but never much longer than a
+// quarter second: SDL holds back a change of keyboard focus for a moment and
+// hands it over only at a later pump, and a waiting game should still let go
+// of its keys when the player switches away.
 void SdlHost::sleep(Nanos real) {
-    if (real == kNever) {
-        SDL_WaitEvent(nullptr);
-        return;
-    }
-    Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 1000);
+    Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 250);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
