@@ -128,8 +128,11 @@ TEST_F(Program, HelpAndVersion) {
 TEST_F(Program, WithoutADisplayTheWindowPointsToHeadless) {
     Outcome r = run("", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // The display libraries may say their piece first; ours is one line.
+    std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    std::string line = r.err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_NE(line.find("--headless"), std::string::npos) << r.err;
+    EXPECT_EQ(line.back(), '\n');
 }
 
 TEST_F(Program, StateDumpHasEveryFieldByName) {
@@ -144,6 +147,55 @@ TEST_F(Program, StateDumpHasEveryFieldByName) {
     EXPECT_NE(json.find("\"screenMode\": 12,"), std::string::npos) << json;
     EXPECT_NE(json.find("\"exitReason\": \"program-end\"\n}"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"machineTimeMs\": 0,"), std::string::npos) << "drawing took no time";
+}
+
+// The machine time a state dump gives, in milliseconds.
+double dumpedTime(const std::string& json) {
+    const std::string key = "\"machineTimeMs\": ";
+    std::size_t at = json.find(key);
+    return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + key.size(), nullptr);
+}
+
+// The test card takes a good many milliseconds to draw: these runs end in the
+// middle of it.
+class CardRun : public Program {
+  protected:
+    double wholeCard() {
+        Outcome r = run("--headless --test-card --dump-state whole.json");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dumpedTime(read("whole.json"));
+    }
+};
+
+TEST_F(CardRun, UntilEndsTheRunThere) {
+    const double whole = wholeCard();
+    Outcome r = run("--headless --test-card --until 50.5 --dump-state d.json");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string json = read("d.json");
+    EXPECT_NE(json.find("\"exitReason\": \"until\""), std::string::npos) << json;
+    EXPECT_GE(dumpedTime(json), 50.5);
+    EXPECT_LT(dumpedTime(json), whole);
+}
+
+TEST_F(CardRun, WaitingForAKeyWithTheScriptSpentEndsTheRun) {
+    const double whole = wholeCard();
+    write("keys.txt", "10 down Pause\n");  // the machine then waits for a key
+    Outcome r = run("--headless --test-card --script keys.txt --dump-state d.json");
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string json = read("d.json");
+    EXPECT_NE(json.find("\"exitReason\": \"script-exhausted\""), std::string::npos) << json;
+    EXPECT_LT(dumpedTime(json), whole);
+}
+
+TEST_F(Program, AudioOutHoldsTheWholeRun) {
+    Outcome r = run("--headless --test-card --audio-out a.wav --dump-state d.json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wav = read("a.wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    const double samples = dumpedTime(read("d.json")) * 48;  // 48 kHz, 16-bit mono
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 2, samples, 1.0);
 }
 
 // A run is a function of the script: twice the same script gives the same
