@@ -18,7 +18,12 @@ namespace {
 void BM_PollEventsIdle(benchmark::State& state) {
     host::HeadlessHost host;
     pc::resetMachine(host);
-    for (auto _ : state) pc::pollEvents();
+    // The game polls between calls the compiler cannot see into, so the flag
+    // is read afresh each time.
+    for (auto _ : state) {
+        benchmark::ClobberMemory();
+        pc::pollEvents();
+    }
 }
 BENCHMARK(BM_PollEventsIdle);
 

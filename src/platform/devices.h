@@ -11,9 +11,6 @@ namespace pc::detail {
 struct Core {
     host::Nanos now = 0;       // machine time
     host::Nanos nextSync = 0;  // machine time at which the host must be asked again
-    // Raised by the key side when pollEvents has work: a trap press marked,
-    // the Pause key down, or a trap handler queued (and allowed to start).
-    bool attention = false;
 };
 extern Core core;
 
@@ -44,9 +41,6 @@ std::uint64_t keyDownCount();
 
 // The keyboard is suspended by the Pause key.
 bool paused();
-
-// The work of pollEvents once `attention` is up.
-void serviceEvents();
 
 // One round of waiting: bring the host up to date, then let machine time run
 // to `deadline` or the first key event, whichever comes first.

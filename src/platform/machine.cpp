@@ -81,7 +81,7 @@ void charge(Nanos referenceCost) {
 
 void enter(Nanos referenceCost) {
     charge(referenceCost);
-    if (core.attention) detail::serviceEvents();
+    pollEvents();
 }
 
 void syncHost() {
