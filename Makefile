@@ -51,8 +51,10 @@ fuzz: build-fuzz
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t; \
 	done
 
+# make install [PREFIX=/usr/local] [DESTDIR=staging]: the program, its
+# manual page, desktop entry and icons.
 install: build
-	cmake --install build/release
+	cmake --install build/release $(if $(PREFIX),--prefix $(PREFIX))
 
 format:
 	@find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
