@@ -1,0 +1,496 @@
+// The real program in a real X window: Xvfb of our own, keys typed with
+// xdotool, the window read back with xwd, sound through SDL's disk audio
+// driver. One game from the title to the closing screen, then its record
+// replayed headless. Every wait is for something the X server or the program
+// does, and each has a bound.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/render.h"
+#include "host/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A command's standard output, and whether it succeeded.
+std::string run(const std::string& command, bool* ok = nullptr) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (ok) *ok = status == 0;
+    return output;
+}
+
+// A child process with its own environment and directory, ended with it.
+class Child {
+  public:
+    Child(std::vector<std::string> argv, std::vector<std::string> environment, const fs::path& cwd,
+          const fs::path& out, const fs::path& err) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test run that dies
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            _exit(126);
+        for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    // The exit status once it has ended, waiting at most `limit`.
+    std::optional<int> exitStatus(Clock::duration limit) {
+        const auto end = Clock::now() + limit;
+        while (!status_) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                break;
+            }
+            if (Clock::now() >= end) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// An X server on the first free display. -noreset keeps the keyboard's lock
+// state when the last client leaves.
+class XServer {
+  public:
+    std::optional<std::string> start() {
+        int ready[2];
+        if (pipe(ready) != 0) return std::nullopt;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(ready[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (pid_ < 0 || number.empty()) return std::nullopt;
+        return ":" + number;
+    }
+    ~XServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A screenshot of the window, looked at in the 640 x 480 coordinates of the
+// game's screen (the window shows it at 4:3, centred).
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+
+    // Pixels of this colour number in the rectangle (x1, y1)-(x2, y2) of the
+    // 640 x 480 screen, sampled at every screen pixel.
+    int count(int colour, int x1, int y1, int x2, int y2) const {
+        const std::uint32_t want = host::vgaPaletteRgb(colour);
+        return countIf([want](std::uint32_t rgb) { return rgb == want; }, x1, y1, x2, y2);
+    }
+    // The same for any test of the colour (the window scales a screen of
+    // another height smoothly between rows, so thin lines blend).
+    int countIf(const std::function<bool(std::uint32_t)>& test, int x1, int y1, int x2,
+                int y2) const {
+        if (width == 0) return 0;
+        const double scale = std::min(width / 640.0, height / 480.0);
+        const double left = (width - 640 * scale) / 2, top = (height - 480 * scale) / 2;
+        int n = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) {
+                const int wx = static_cast<int>(left + (x + 0.5) * scale);
+                const int wy = static_cast<int>(top + (y + 0.5) * scale);
+                n += test(rgb[static_cast<std::size_t>(wy) * width + wx]);
+            }
+        return n;
+    }
+};
+
+// xwd's dump format: a header of big-endian 32-bit fields, a colour map, then
+// the pixels (here 32 bits each, in the byte order the header names).
+Shot readXwd(const std::string& bytes) {
+    const auto card = [&](std::size_t i) {
+        if (bytes.size() < i * 4 + 4) throw std::runtime_error("short xwd header");
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i * 4);
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+               p[3];
+    };
+    const std::uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5),
+                        byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
+                        red = card(14), green = card(15), blue = card(16), colours = card(19);
+    if (format != 2 || bitsPerPixel != 32 || red == 0 || green == 0 || blue == 0)
+        throw std::runtime_error("not a 32-bit ZPixmap xwd");
+    const std::size_t start = headerSize + std::size_t(colours) * 12;
+    if (bytes.size() < start + std::size_t(bytesPerLine) * height)
+        throw std::runtime_error("short xwd");
+    Shot shot{int(width), int(height), {}};
+    shot.rgb.reserve(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start +
+                                                                   y * bytesPerLine + x * 4);
+            const std::uint32_t v = byteOrder == 0
+                                        ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
+                                        : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+            const auto channel = [&](std::uint32_t mask) {
+                return (v & mask) >> __builtin_ctz(mask);
+            };
+            shot.rgb.push_back(channel(red) << 16 | channel(green) << 8 | channel(blue));
+        }
+    return shot;
+}
+
+// What the screen shows, told by the colours the game draws there.
+bool titleShown(const Shot& s) {  // the block-letter logo, rows 13 to 24
+    int logo = 0;
+    for (int colour : {9, 11, 12, 13, 14, 15}) logo += s.count(colour, 80, 192, 567, 383);
+    return logo > 4000;
+}
+bool hitAnyKeyShown(const Shot& s) {  // "Hit Any Key to Continue..." on row 29
+    return s.count(11, 208, 448, 415, 463) > 150;
+}
+bool playerShipShown(const Shot& s) {
+    return s.count(15, 0, 40, 220, 370) > 800 && s.count(11, 0, 40, 220, 370) > 40;
+}
+bool enemyShipShown(const Shot& s) {
+    return s.count(2, 280, 20, 639, 400) > 500;
+}
+bool panelShown(const Shot& s) {  // the grey bars and "SHIELD:" in light cyan
+    return s.count(7, 1, 415, 630, 418) > 2000 && s.count(11, 16, 432, 72, 447) > 40;
+}
+bool levelBoxShown(const Shot& s) {  // "Get Ready Captain!" in its yellow frame
+    return s.count(14, 230, 200, 410, 200) > 150 && s.count(11, 248, 208, 392, 223) > 60;
+}
+bool instructionsShown(const Shot& s) {  // the red frame and rule
+    return s.count(12, 20, 400, 600, 400) > 500 && s.count(12, 20, 20, 20, 440) > 400;
+}
+// The high score screens: the title box's dark grey shadow and its blue
+// border, at the top of the 320 x 200 screen (seen through 640 x 480).
+bool highScoresShown(const Shot& s) {
+    return s.count(8, 60, 60, 560, 80) > 2000 && s.count(9, 60, 20, 560, 30) > 500;
+}
+// The closing text screen: its double frame in grey, the shade column.
+bool closingShown(const Shot& s) {
+    const auto grey = [](std::uint32_t c) {
+        return (c >> 16) == (c >> 8 & 0xFF) && (c >> 8 & 0xFF) == (c & 0xFF) && (c & 0xFF) > 0x40;
+    };
+    return s.countIf(grey, 8, 0, 631, 18) > 800 && s.countIf(grey, 632, 20, 639, 400) > 300;
+}
+
+struct DumpValue {
+    std::string text;
+    double number() const { return std::stod(text); }
+};
+// One field of a --dump-state file.
+DumpValue dumpField(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\": ";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + json);
+    const std::size_t start = at + key.size();
+    return {json.substr(start, json.find_first_of(",\n", start) - start)};
+}
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd"))
+            GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        display_ = server_.start();
+        ASSERT_TRUE(display_) << "Xvfb did not start";
+        dir_ = fs::temp_directory_path() / ("marlovex_window_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "window");
+        fs::create_directories(dir_ / "replay");
+    }
+    void TearDown() override {
+        if (HasFailure() && !dir_.empty())
+            std::printf("window test files kept in %s\n", dir_.c_str());
+        else if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    std::string x(const std::string& command) {
+        bool ok = false;
+        std::string out = run("DISPLAY=" + *display_ + " " + command + " 2>&1", &ok);
+        EXPECT_TRUE(ok) << command << ": " << out;
+        return out;
+    }
+
+    Shot shoot() {
+        const fs::path path = dir_ / "shot.xwd";
+        bool ok = false;
+        run("DISPLAY=" + *display_ + " xwd -silent -id " + window_ + " -out '" + path.string() +
+                "' 2>/dev/null",
+            &ok);
+        if (!ok) return {};
+        try {
+            return readXwd(readFile(path));
+        } catch (const std::runtime_error&) {
+            return {};
+        }
+    }
+
+    // Looks at the window until `seen` holds; false after `limit`.
+    bool await(const std::function<bool(const Shot&)>& seen, Clock::duration limit,
+               const char* what) {
+        const auto end = Clock::now() + limit;
+        do {
+            last_ = shoot();
+            if (seen(last_)) return true;
+            std::this_thread::sleep_for(150ms);
+        } while (Clock::now() < end);
+        ADD_FAILURE() << "never saw " << what;
+        std::error_code kept;
+        fs::copy_file(dir_ / "shot.xwd", dir_ / (std::string(what) + ".xwd"),
+                      fs::copy_options::overwrite_existing, kept);
+        return false;
+    }
+
+    // A headless run of the record: the dump of the state at its end.
+    std::string replay(const std::string& options, const std::string& extra = "") {
+        const std::string command = "cd '" + (dir_ / "replay").string() + "' && " +
+                                    (kSanitized ? "ASAN_OPTIONS=detect_leaks=1 " : "") + "'" +
+                                    MARLOVEX_BINARY + "' " + options + " --script '" +
+                                    (dir_ / "window/record.txt").string() +
+                                    "' --dump-state replay.json " + extra + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return readFile(dir_ / "replay/replay.json");
+    }
+
+    XServer server_;
+    std::optional<std::string> display_;
+    fs::path dir_;
+    std::string window_;
+    Shot last_;
+};
+
+// Keys by their X keycodes (evdev): 37 left Ctrl, 105 right Ctrl, 64 left
+// Alt, 50 left Shift, 113 Left, 114 Right, 66 Caps Lock, 67 F1, 65 Space,
+// 29 y, 38 a, 56 b.
+TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
+    const fs::path game = dir_ / "window";
+    std::vector<std::string> environment = {
+        "DISPLAY=" + *display_,
+        "SDL_VIDEODRIVER=x11",
+        "SDL_AUDIODRIVER=disk",
+        "SDL_DISKAUDIOFILE=" + (game / "audio.raw").string(),
+        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+        // LeakSanitizer cannot name the X and GL libraries SDL has unloaded by
+        // the time it looks, so it cannot be told to pass over their leaks;
+        // our own are looked for in the headless replays below.
+        "ASAN_OPTIONS=detect_leaks=0",
+    };
+    Child program({MARLOVEX_BINARY, "--scale", "1", "--seed", "1701", "--record", "record.txt",
+                   "--dump-state", "end.json"},
+                  environment, game, game / "out.txt", game / "err.txt");
+
+    // The window, with the keyboard.
+    for (const auto end = Clock::now() + 15s; window_.empty() && Clock::now() < end;) {
+        std::string found =
+            run("DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
+        window_ = found.substr(0, found.find('\n'));
+        if (window_.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window: " << readFile(game / "err.txt");
+    x("xdotool windowfocus --sync " + window_);
+
+    // The opening: the logo, then the demonstration's last words.
+    ASSERT_TRUE(await(titleShown, 25s, "the title"));
+    ASSERT_TRUE(await(hitAnyKeyShown, 45s, "the end of the demonstration"));
+    x("xdotool key 65");
+
+    // Play: both ships and the panel, and the level box. F1 ends its pause;
+    // the instructions come up once the game has bound its keys, with the
+    // enemy not yet in action, so that every key trap is on.
+    ASSERT_TRUE(await(
+        [](const Shot& s) {
+            return panelShown(s) && playerShipShown(s) && enemyShipShown(s) && levelBoxShown(s);
+        },
+        10s, "the play screen with both ships"));
+    x("xdotool key 67");
+    ASSERT_TRUE(await(instructionsShown, 5s, "the instructions"));
+    // While the page waits for two characters: right Ctrl; Caps Lock on, left
+    // Ctrl under it; Caps Lock off. Neither may act once the page is gone.
+    // Then the two characters.
+    x("xdotool key 105 sleep 0.2 key 66 sleep 0.2 key 37 sleep 0.2 key 66 sleep 0.2 key 38 "
+      "sleep 0.1 key 56");
+
+    // The level box again; left Shift ends its pause (a key, but no
+    // character and no trap), and what the page kept would act now. Then
+    // left Ctrl held for two seconds fires again and again; Right held for a
+    // second and a half; Alt; Left twice.
+    ASSERT_TRUE(await([](const Shot& s) { return panelShown(s) && levelBoxShown(s); }, 5s,
+                      "the play screen after the instructions"));
+    x("xdotool key 50 sleep 0.3 keydown 37 sleep 2 keyup 37 sleep 0.2 keydown 114 sleep 1.5 "
+      "keyup 114 sleep 0.2 key 64 sleep 0.2 key 113 sleep 0.1 key 113");
+
+    // Esc, "Are You Sure?", y: the high score screen takes a name.
+    x("xdotool key Escape sleep 0.5 key 29");
+    ASSERT_TRUE(await(highScoresShown, 10s, "the high score screen"));
+    x("xdotool type --delay 120 kirk1701");
+    x("xdotool sleep 0.5 key 65");  // after the table's tune, the last key
+    ASSERT_TRUE(await(closingShown, 15s, "the closing screen"));
+    x("xdotool key 65");  // the window keeps the closing screen until a key
+    const std::optional<int> status = program.exitStatus(10s);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 0) << readFile(game / "err.txt");
+
+    // What the game left: the score file with the name, the sound it played.
+    const std::string end = readFile(game / "end.json");
+    EXPECT_EQ(dumpField(end, "exitReason").text, "\"program-end\"");
+    const std::string scores = readFile(game / "scores.dat");
+    EXPECT_NE(scores.find(dumpField(end, "score").text + ",\"kirk1701\"\r\n"), std::string::npos)
+        << scores;
+    const std::string audio = readFile(game / "audio.raw");
+    EXPECT_GT(audio.size(), 100'000u);
+    EXPECT_NE(audio.find_first_not_of('\0'), std::string::npos) << "the sound was silent";
+
+    // The record: every key as the game took it. X's own repeat never
+    // reaches the game: a held key is one down and one up.
+    const std::string recordText = readFile(game / "record.txt");
+    const std::vector<host::KeyEvent> record = host::loadScript((game / "record.txt").string());
+    const auto times = [&](const char* name, bool down) {
+        std::vector<host::Nanos> at;
+        for (const host::KeyEvent& e : record)
+            if (host::keyName(e) == name && e.down == down) at.push_back(e.time);
+        return at;
+    };
+    const std::vector<host::Nanos> f1 = times("F1", true), shift = times("LShift", true),
+                                   rightCtrl = times("RCtrl", true), ctrl = times("LCtrl", true),
+                                   ctrlUp = times("LCtrl", false), right = times("Right", true),
+                                   rightUp = times("Right", false);
+    // (The window may tap Caps Lock itself at the start, to match the host.)
+    const std::vector<host::Nanos> caps = times("CapsLock", true);
+    ASSERT_EQ(f1.size(), 1u) << recordText;
+    ASSERT_EQ(shift.size(), 1u) << recordText;
+    ASSERT_EQ(rightCtrl.size(), 1u) << recordText;
+    ASSERT_EQ(ctrl.size(), 2u) << recordText;
+    ASSERT_EQ(ctrlUp.size(), 2u) << recordText;
+    ASSERT_EQ(right.size(), 1u) << recordText;
+    ASSERT_EQ(rightUp.size(), 1u) << recordText;
+    ASSERT_GE(caps.size(), 2u) << recordText;
+    EXPECT_GT(ctrlUp[1] - ctrl[1], 1'800'000'000) << "the hold of two seconds";
+    EXPECT_GT(rightUp[0] - right[0], 1'300'000'000) << "the hold of a second and a half";
+
+    // The replay: the same end and the same score file.
+    const std::string header = recordText.substr(0, recordText.find("--script"));
+    const std::size_t options = header.find("--headless");
+    ASSERT_NE(options, std::string::npos) << recordText;
+    const std::string replayOptions = header.substr(options);
+    EXPECT_EQ(replay(replayOptions), end);
+    EXPECT_EQ(readFile(dir_ / "replay/scores.dat"), scores);
+
+    // Keys as the PC has them, seen in replays that stop along the way.
+    const auto stateAt = [&](host::Nanos t) {
+        return replay(replayOptions, "--until " + host::formatMilliseconds(t));
+    };
+    const auto field = [&](host::Nanos t, const char* name) {
+        return dumpField(stateAt(t), name).number();
+    };
+    // A trapped key pressed while the page waits acts once the level box is
+    // gone (and every CTRL event flips the phasers' toggle); right Ctrl, and
+    // left Ctrl under Caps Lock, left nothing behind.
+    EXPECT_EQ(field(shift[0] + 250'000'000, "phaserKeyToggle"), field(f1[0], "phaserKeyToggle"))
+        << "right Ctrl or Ctrl under Caps Lock acted";
+    // Held left Ctrl fires again and again: every shot takes 0.63 of the
+    // phaser power, and only a level start gives power back.
+    double spent = 0, before = field(ctrl[1], "phaserPower");
+    for (host::Nanos t = ctrl[1] + 100'000'000; t <= ctrlUp[1] + 200'000'000; t += 100'000'000) {
+        const double power = field(t, "phaserPower");
+        if (power < before) spent += before - power;
+        before = power;
+    }
+    const long shots = std::lround(spent / 0.63);
+    std::printf("held left Ctrl: %ld shots in %.1f s\n", shots, (ctrlUp[1] - ctrl[1]) / 1e9);
+    // (The run's seed is one with which the enemy keeps out of range for the
+    // first seconds after the level start: an attack would switch the trap
+    // off under the held key, and a Ctrl the trap misses counts as a shift
+    // key, whose repeats match no trap. A change in what the game draws from
+    // the random generator before then may call for another seed.)
+    EXPECT_GE(shots, 3) << "held left Ctrl";
+    // Held Right moves the ship again and again, 7 pixels a time.
+    const double fromY = field(right[0], "playerY"),
+                 toY = field(rightUp[0] + 50'000'000, "playerY");
+    EXPECT_GE(toY - fromY, std::min(8 * 7.0, 345 - fromY)) << "held Right";
+}
+
+}  // namespace
