@@ -78,9 +78,9 @@ class ScratchDirectory {
 };
 
 // The code page 437 byte a cell of the screen shows, and its colour: the
-// text cells in mode 0; in mode 13 the 8 x 8 glyph read back from the pixels
-// (printable characters first, so a blank cell reads as a blank), or '?'
-// when the cell holds no glyph in one colour on black.
+// text cells in mode 0; in the graphics modes the glyph read back from the
+// pixels (printable characters first, so a blank cell reads as a blank), or
+// '?' when the cell holds no glyph in one colour on black.
 struct ShownCell {
     char ch = '?';
     int colour = -1;
@@ -93,12 +93,13 @@ inline ShownCell cellAt(int row, int column) {
             f.cells[static_cast<std::size_t>((row - 1) * host::Frame::kTextColumns + column - 1)];
         return {static_cast<char>(c.ch), c.attribute & 0x0F};
     }
-    const host::Font& font = host::font8x8();
+    const host::Font& font = f.mode == 12 ? host::font8x16() : host::font8x8();
+    const int h = font.height;
     int colour = -1;
-    std::uint8_t lit[8]{};
-    for (int r = 0; r < 8; ++r) {
+    std::uint8_t lit[16]{};
+    for (int r = 0; r < h; ++r) {
         for (int b = 0; b < 8; ++b) {
-            const int x = (column - 1) * 8 + b, y = (row - 1) * 8 + r;
+            const int x = (column - 1) * 8 + b, y = (row - 1) * h + r;
             const int p = f.pixels[static_cast<std::size_t>(y * f.width + x)];
             if (p == 0) continue;
             if (colour >= 0 && p != colour) return {};
@@ -107,7 +108,7 @@ inline ShownCell cellAt(int row, int column) {
         }
     }
     auto matches = [&](int ch) {
-        return std::equal(lit, lit + 8, font.glyph(static_cast<std::uint8_t>(ch)));
+        return std::equal(lit, lit + h, font.glyph(static_cast<std::uint8_t>(ch)));
     };
     for (int ch = 32; ch < 127; ++ch)
         if (matches(ch)) return {static_cast<char>(ch), colour};
