@@ -86,8 +86,7 @@ struct ShownCell {
     int colour = -1;
 };
 
-inline ShownCell cellAt(int row, int column) {
-    const host::Frame& f = pc::frame();
+inline ShownCell cellAt(int row, int column, const host::Frame& f = pc::frame()) {
     if (f.mode == 0) {
         const host::Cell& c =
             f.cells[static_cast<std::size_t>((row - 1) * host::Frame::kTextColumns + column - 1)];
@@ -118,9 +117,9 @@ inline ShownCell cellAt(int row, int column) {
 }
 
 // `length` cells from (row, column), as code page 437 bytes.
-inline std::string screenText(int row, int column, int length) {
+inline std::string screenText(int row, int column, int length, const host::Frame& f = pc::frame()) {
     std::string text;
-    for (int i = 0; i < length; ++i) text += cellAt(row, column + i).ch;
+    for (int i = 0; i < length; ++i) text += cellAt(row, column + i, f).ch;
     return text;
 }
 

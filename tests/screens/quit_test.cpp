@@ -117,8 +117,8 @@ struct ClosingRow {
 class QuitConfirmed : public QuitQuestion, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(QuitConfirmed, YesLeadsThroughTheScoresToTheClosingScreen) {
-    const std::string script = std::string("1000 ") + GetParam() +
-                               "\n2000 type marlovex\n60000 tap Space\n";
+    const std::string script =
+        std::string("1000 ") + GetParam() + "\n2000 type marlovex\n60000 tap Space\n";
     startPlay(script, 4, 2);
     game.score = 4321;
     const Outcome outcome = runProcedure(confirmQuit);
@@ -160,6 +160,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuitConfirmed, ::testing::Values("type y", "type
                          [](const auto& info) {
                              return std::string(info.param).back() == 'y' ? "Lower" : "Upper";
                          });
+
+// The closing screen goes to the console as UTF-8: every byte of the code
+// page comes back as the character the screen shows.
+TEST(ClosingScreenText, CodePageBytesBecomeTheirCharacters) {
+    const std::pair<char, const char*> shown[] = {{'\xC9', "╔"}, {'\xCD', "═"}, {'\xBA', "║"},
+                                                  {'\xB1', "▒"}, {'\x0D', "♪"}, {'\x00', " "},
+                                                  {'A', "A"},    {'\xE1', "ß"}, {'\xFF', "\u00A0"}};
+    for (const auto& [byte, utf8] : shown)
+        EXPECT_EQ(pc::utf8FromCp437(std::string(1, byte)), utf8) << int(byte);
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(pc::cp437(pc::utf8FromCp437(all)), all);
+}
 
 }  // namespace
 }  // namespace ending_test
