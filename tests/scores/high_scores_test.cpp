@@ -1,8 +1,10 @@
 // The high score screen: the final score, the name entry, the sort, the
 // table of four, and the file it leaves.
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -311,6 +313,27 @@ TEST_F(HighScoreScreen, FullDiskShowsSixtyOneAndKeepsTheOldTable) {
     });
     if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "61|until|scores.dat |" + old);
+}
+
+// The default file cannot be created (a directory that takes no new file,
+// for a user who is not root): the handler is not run again for that
+// failure, the program ends at once with its number.
+TEST_F(HighScoreScreen, FailureInsideTheHandlerEndsAtOnceWithItsNumber) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    const std::string report = inChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return std::string("died: cannot become nobody");
+        try {
+            const Outcome outcome = play(100, {"a"}, kFinalKeyMs - 1);
+            return "no error, " + outcome.runEnd;
+        } catch (const pc::Error& e) {
+            return std::to_string(e.number) + " mode " + std::to_string(pc::frame().mode) + " " +
+                   e.detail.substr(0, 36);
+        }
+    });
+    EXPECT_EQ(report, "70 mode 13 error 70 while the error handler ran");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{});
 }
 
 }  // namespace
