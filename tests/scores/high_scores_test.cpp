@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SortCase {
     const char* label;
+    const char* fixture;
     std::int32_t score;
     std::vector<std::pair<std::int32_t, std::string>> saved;
 };
@@ -175,10 +176,11 @@ void PrintTo(const SortCase& c, std::ostream* os) {
 
 class Sorting : public HighScoreScreen, public ::testing::WithParamInterface<SortCase> {};
 
-// The table 900 A, 900 B, 500 C, 300 D (and 0 E in the work slot) meets the
-// new score; entries of equal points may change places.
+// The table read from the file meets the new score in the fifth slot; the
+// file keeps all five, the screen shows four. With 900 A, 900 B, 500 C,
+// 300 D, entries of equal points may change places.
 TEST_P(Sorting, SavesAndShowsTheExchangeSortOrder) {
-    writeFile("scores.dat", fixture("ties.dat"));
+    writeFile("scores.dat", fixture(GetParam().fixture));
     const std::vector<std::string> keys(std::begin(kEightLetters), std::end(kEightLetters));
     ASSERT_EQ(play(GetParam().score, keys, kFinalKeyMs - 1).runEnd, "until");
     std::string want;
@@ -198,18 +200,36 @@ INSTANTIATE_TEST_SUITE_P(
     Scores, Sorting,
     ::testing::Values(
         SortCase{"BelowTheTable",
+                 "ties.dat",
                  100,
                  {{900, "B"}, {900, "A"}, {500, "C"}, {300, "D"}, {100, "abcdefgh"}}},
         SortCase{"EqualToTheFourthStaysFifth",
+                 "ties.dat",
                  300,
                  {{900, "B"}, {900, "A"}, {500, "C"}, {300, "D"}, {300, "abcdefgh"}}},
         SortCase{"OneMoreIsFourth",
+                 "ties.dat",
                  301,
                  {{900, "B"}, {900, "A"}, {500, "C"}, {301, "abcdefgh"}, {300, "D"}}},
-        SortCase{
-            "OnTop", 1000, {{1000, "abcdefgh"}, {900, "A"}, {900, "B"}, {500, "C"}, {300, "D"}}},
-        SortCase{
-            "Negative", -5, {{900, "B"}, {900, "A"}, {500, "C"}, {300, "D"}, {-5, "abcdefgh"}}}),
+        SortCase{"OnTop",
+                 "ties.dat",
+                 1000,
+                 {{1000, "abcdefgh"}, {900, "A"}, {900, "B"}, {500, "C"}, {300, "D"}}},
+        SortCase{"Negative",
+                 "ties.dat",
+                 -5,
+                 {{900, "B"}, {900, "A"}, {500, "C"}, {300, "D"}, {-5, "abcdefgh"}}},
+        // Two empty slots are written back as empty quoted names.
+        SortCase{"ThreeRecords",
+                 "three_records.dat",
+                 50,
+                 {{1200, "ALPHA"}, {800, "bravo"}, {450, "Charlie"}, {50, "abcdefgh"}, {0, ""}}},
+        // The fifth record read gives way to the new one; the sixth and
+        // seventh are gone.
+        SortCase{"SevenRecords",
+                 "seven_records.dat",
+                 100,
+                 {{6000, "N1"}, {5000, "N2"}, {4000, "N3"}, {3000, "N4"}, {100, "abcdefgh"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HighScoreScreen, TuneEndsBeforeTheLastPrompt) {
