@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "flow/step.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "support/game_fixture.h"
 
 namespace {
 
-constexpr std::uint8_t kF1 = 59, kF2 = 60, kCtrl = 29, kA = 30, kB = 48;
-
-class HotKeys : public GameFixture {
+class HotKeyHandlers : public GameFixture {
   protected:
     void SetUp() override {
         GameFixture::SetUp();
@@ -53,11 +51,9 @@ class HotKeys : public GameFixture {
         pc::setKeyTrap(16, photonKeyHandler);
     }
 
-    // F1, and the two characters that close the help page.
-    static void pressHelp(std::vector<host::KeyEvent>& script, double at) {
-        tap(script, at, kF1);
-        tap(script, at + 0.5, kA);
-        tap(script, at + 0.7, kB);
+    // F1, and the two characters that close the help page, from `ms` on.
+    static std::string help(int ms) {
+        return std::to_string(ms) + " tap F1\n" + std::to_string(ms + 500) + " type ab\n";
     }
 
     static void expectShipsAtStartAndPlayUnchanged() {
@@ -77,32 +73,24 @@ class HotKeys : public GameFixture {
     }
 };
 
-TEST_F(HotKeys, HelpPutsTheShipsBackAndLeavesThePlay) {
-    std::vector<host::KeyEvent> script;
-    pressHelp(script, 0.0);
-    setScript(script);
+TEST_F(HotKeyHandlers, HelpPutsTheShipsBackAndLeavesThePlay) {
+    script(help(0));
     gameStep();
     expectShipsAtStartAndPlayUnchanged();
     EXPECT_EQ(pc::pixelAt(300, 5), 14);  // the screen rebuilt: panel frame
     EXPECT_EQ(pc::pixelAt(1, 415), 7);
 }
 
-TEST_F(HotKeys, HelpTwiceOnLevelSevenToughensTheEnemyTwice) {
+TEST_F(HotKeyHandlers, HelpTwiceOnLevelSevenToughensTheEnemyTwice) {
     game.level = 7;
     game.enemyDamageLimit = 19;
-    std::vector<host::KeyEvent> script;
-    pressHelp(script, 0.0);
-    pressHelp(script, 10.0);
-    setScript(script);
+    script(help(0) + help(10000));
     idleUntil(20.0);
     EXPECT_EQ(game.enemyDamageLimit, 23);
 }
 
-TEST_F(HotKeys, CtrlRunsThePhasersOncePerPress) {
-    std::vector<host::KeyEvent> script;
-    tap(script, 0.0, kCtrl);
-    tap(script, 1.0, kCtrl);
-    setScript(script);
+TEST_F(HotKeyHandlers, CtrlRunsThePhasersOncePerPress) {
+    script("0 tap LCtrl\n1000 tap LCtrl");
     gameStep();
     EXPECT_EQ(game.phaserKeyToggle, 1);
     EXPECT_FLOAT_EQ(game.phaserPower, 60.0f - 0.63f);
@@ -111,10 +99,10 @@ TEST_F(HotKeys, CtrlRunsThePhasersOncePerPress) {
     EXPECT_FLOAT_EQ(game.phaserPower, 60.0f - 0.63f);
 }
 
-class CommandShell : public HotKeys {
+class ShellKey : public HotKeyHandlers {
   protected:
     void SetUp() override {
-        HotKeys::SetUp();
+        HotKeyHandlers::SetUp();
         const std::filesystem::path dir = ::testing::TempDir();
         shell_ = dir / "marlovex_exit_shell.sh";
         std::ofstream(shell_) << "#!/bin/sh\nexit 0\n";
@@ -133,10 +121,8 @@ class CommandShell : public HotKeys {
     std::string oldShell_;
 };
 
-TEST_F(CommandShell, SweepsThenShellThenTheScreenRebuilt) {
-    std::vector<host::KeyEvent> script;
-    tap(script, 0.0, kF2);
-    setScript(script);
+TEST_F(ShellKey, SweepsThenShellThenTheScreenRebuilt) {
+    script("0 tap F2");
     gameStep();
     std::vector<int> sweeps;
     for (const host::ToneSpan& t : host.tones()) {
@@ -150,12 +136,9 @@ TEST_F(CommandShell, SweepsThenShellThenTheScreenRebuilt) {
     expectShipsAtStartAndPlayUnchanged();
 }
 
-TEST_F(CommandShell, HotKeysPressedInTextModeActWhenTheGameIsBack) {
-    std::vector<host::KeyEvent> script;
-    tap(script, 0.0, kF2);
-    tap(script, 0.2, kCtrl);  // during the sweeps, on the text screen
-    setScript(script);
-    gameStep();  // a drawing handler on the text screen would throw here
+TEST_F(ShellKey, HotKeysPressedInTextModeActWhenTheGameIsBack) {
+    script("0 tap F2\n200 tap LCtrl");  // CTRL during the sweeps, on the text screen
+    gameStep();                         // a drawing handler on the text screen would throw here
     EXPECT_EQ(pc::screenMode(), 12);
     EXPECT_EQ(game.phaserKeyToggle, 1);
 }

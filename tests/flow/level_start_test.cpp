@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "support/game_fixture.h"
 
 namespace {
 
@@ -161,9 +161,7 @@ TEST_F(LevelStart, ShowsTheLevelBoxForSevenSeconds) {
 }
 
 TEST_F(LevelStart, AKeyEndsThePauseAndStaysForTheMainLoop) {
-    std::vector<host::KeyEvent> script;
-    tap(script, 1.0, 75, true);  // the left arrow
-    setScript(script);
+    script("1000 tap Left");
     startLevel(3);
     EXPECT_LT(pc::machineTime(), 1'500'000'000);
     EXPECT_EQ(pc::readKey(), game.keyLeft);

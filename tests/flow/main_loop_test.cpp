@@ -3,17 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/draw.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
-#include "support/game_fixture.h"
 
 namespace {
-
-constexpr std::uint8_t kEsc = 1, kEnter = 28, kLeftShift = 42, kCtrl = 29, kSpace = 57;
-constexpr std::uint8_t kA = 30, kN = 49, kX = 45, kY = 21;
-constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kPageDown = 81;
 
 int ctrlRuns = 0;
 
@@ -48,82 +44,70 @@ class MainLoop : public GameFixture {
 
 TEST_F(MainLoop, EachPassRunsExactlyOneProcedure) {
     struct Case {
-        const char* name;
-        std::uint8_t scan;
-        bool extended;
-        int enemyTurns;  // the pass of this key, then the pass of the Esc behind it
+        const char* key;
+        int enemyTurns;  // on the pass of this key and on the pass of the Esc behind it
+        std::int16_t playerY, beamReady, transfersUsed;
     };
     const Case cases[] = {
-        {"left", kLeft, true, 1},          {"right", kRight, true, 1},  {"space", kSpace, false, 1},
-        {"page down", kPageDown, true, 1}, {"up", kUp, true, 2},        {"down", kDown, true, 2},
-        {"letter", kA, false, 2},          {"enter", kEnter, false, 2}, {"esc", kEsc, false, 1},
+        {"Left", 1, 93, 1, 0},  {"Right", 1, 107, 1, 0}, {"Space", 1, 100, 0, 0},
+        {"PgDn", 1, 100, 1, 1}, {"Up", 2, 100, 1, 0},    {"Down", 2, 100, 1, 0},
+        {"A", 2, 100, 1, 0},    {"Enter", 2, 100, 1, 0}, {"Esc", 1, 100, 1, 0},
     };
     for (const Case& c : cases) {
         reset({.until = 2'000'000'000});
         prepare();
         game.beamReady = 1;
         // The key and an Esc are both waiting when the loop starts; the Esc's
-        // question then stops the loop.
-        setScript({{.time = 0, .scan = c.scan, .extended = c.extended},
-                   {.time = 0, .scan = kEsc},
-                   {.time = 1'000'000, .scan = c.scan, .extended = c.extended, .down = false},
-                   {.time = 1'000'000, .scan = kEsc, .down = false}});
+        // question then holds the loop.
+        const std::string key = c.key;
+        script("0 down " + key + "\n0 down Esc\n1 up " + key + "\n1 up Esc\n");
         EXPECT_THROW(mainLoop(), host::RunEnd);
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.key);
         EXPECT_EQ(1000 - game.enemyTurnCountdown, c.enemyTurns);
-        EXPECT_EQ(game.playerY, c.scan == kLeft ? 93 : c.scan == kRight ? 107 : 100);
-        EXPECT_EQ(game.beamReady, c.scan == kSpace ? 0 : 1);
-        EXPECT_EQ(game.transfersUsed, c.scan == kPageDown ? 1 : 0);
+        EXPECT_EQ(game.playerY, c.playerY);
+        EXPECT_EQ(game.beamReady, c.beamReady);
+        EXPECT_EQ(game.transfersUsed, c.transfersUsed);
         EXPECT_TRUE(questionShown());
         EXPECT_EQ(game.lastKey, game.keyEsc);
     }
 }
 
 TEST_F(MainLoop, QuestionTakesOnlyYesOrNo) {
+    enum Outcome { Asking, Resumed, Ended };
     struct Case {
-        const char* name;
-        std::vector<std::uint8_t> keys;  // typed one after another from 0.5 s
-        bool shift;
-        enum { Asking, Resumed, Ended } outcome;
+        const char* typed;  // from 600 ms on, after the Esc
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"n", {kN}, false, Case::Resumed},
-        {"N", {kN}, true, Case::Resumed},
-        {"y", {kY}, false, Case::Ended},
-        {"Y", {kY}, true, Case::Ended},
-        {"other keys", {kX, kEnter, kSpace, kEsc, kA}, false, Case::Asking},
-        {"other keys, then n", {kX, kEnter, kN}, false, Case::Resumed},
+        {"n", Resumed}, {"N", Resumed},   {"y", Ended},
+        {"Y", Ended},   {"x 1q", Asking}, {"xq n", Resumed},
     };
     for (const Case& c : cases) {
         reset({.until = 3'000'000'000});
         prepare();
-        std::vector<host::KeyEvent> script;
-        tap(script, 0.0, kEsc);
-        if (c.shift) script.push_back({.time = 400'000'000, .scan = kLeftShift});
-        double t = 0.5;
-        for (std::uint8_t key : c.keys) tap(script, t += 0.1, key);
-        setScript(script);
-        SCOPED_TRACE(c.name);
-        if (c.outcome == Case::Ended) {
+        script(std::string("0 tap Esc\n400 tap Enter\n500 tap Space\n600 type ") + c.typed);
+        SCOPED_TRACE(c.typed);
+        if (c.outcome == Ended) {
             EXPECT_THROW(mainLoop(), pc::ProgramEnd);
             continue;
         }
         EXPECT_THROW(mainLoop(), host::RunEnd);
-        EXPECT_EQ(questionShown(), c.outcome == Case::Asking);
+        EXPECT_EQ(questionShown(), c.outcome == Asking);
         // The enemy had its one turn on the pass that read Esc, none since.
-        if (c.outcome == Case::Asking) EXPECT_EQ(game.enemyTurnCountdown, 999);
+        if (c.outcome == Asking) {
+            EXPECT_EQ(game.enemyTurnCountdown, 999);
+        }
     }
 }
 
 TEST_F(MainLoop, DecliningGivesCtrlBack) {
     reset({.until = 2'000'000'000});
     prepare();
-    std::vector<host::KeyEvent> script;
-    tap(script, 0.0, kEsc);
-    tap(script, 0.3, kCtrl);  // while asking: lost
-    tap(script, 0.6, kN);
-    tap(script, 1.0, kCtrl);  // playing again: fires
-    setScript(script);
+    script(
+        "0 tap Esc\n"
+        "300 tap LCtrl\n"  // while asking: lost
+        "600 tap n\n"
+        "1000 tap LCtrl\n");  // playing again: fires
     EXPECT_THROW(mainLoop(), host::RunEnd);
     EXPECT_FALSE(questionShown());
     EXPECT_EQ(countColour(240, 7, 360, 35, 0), 121 * 29);  // question erased
@@ -135,9 +119,7 @@ TEST_F(MainLoop, NoQuestionPastLevelFive) {
         reset({.until = 1'000'000'000});
         prepare();
         game.level = level;
-        std::vector<host::KeyEvent> script;
-        tap(script, 0.0, kEsc);
-        setScript(script);
+        script("0 tap Esc");
         if (level > 5) {
             EXPECT_THROW(mainLoop(), pc::ProgramEnd) << level;
             EXPECT_FALSE(questionShown());

@@ -2,17 +2,17 @@
 
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
-#include "support/game_fixture.h"
 
 namespace {
 
-using StartUp = GameFixture;
+using GameStartUp = GameFixture;
 
-TEST_F(StartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
+TEST_F(GameStartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
     // Three seconds in, start-up stands in the level box's seven-second pause.
     reset({.seed = 1, .seedFixed = true, .until = 3'000'000'000});
     EXPECT_THROW(gameStartUp(), host::RunEnd);
@@ -49,7 +49,7 @@ TEST_F(StartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
     EXPECT_EQ(game.enemyShipImage.words.size(), 3100u);
 }
 
-TEST_F(StartUp, GeometryIsSixteenBitDistances) {
+TEST_F(GameStartUp, GeometryIsSixteenBitDistances) {
     struct Case {
         std::int16_t playerX, playerY, enemyX, enemyY, rangeX, offsetY;
     };
@@ -70,7 +70,7 @@ TEST_F(StartUp, GeometryIsSixteenBitDistances) {
     }
 }
 
-TEST_F(StartUp, TwinkleStarsWithNoStarsDrawsNothing) {
+TEST_F(GameStartUp, TwinkleStarsWithNoStarsDrawsNothing) {
     pc::setScreenMode(12);
     pc::fillBox(0, 0, 639, 479, 4);
     pc::feedRandom({0.25f});
@@ -80,7 +80,7 @@ TEST_F(StartUp, TwinkleStarsWithNoStarsDrawsNothing) {
     EXPECT_EQ(pc::random(), 0.25f);  // no random number was taken
 }
 
-TEST_F(StartUp, TwinkleStarPlacesAndColours) {
+TEST_F(GameStartUp, TwinkleStarPlacesAndColours) {
     struct Case {
         int xRoll, yRoll, colourRoll;
         int x, y, colour;  // y > 479: nothing is drawn

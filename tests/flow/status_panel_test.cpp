@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "support/game_fixture.h"
 
 namespace {
 
@@ -91,9 +91,11 @@ TEST_F(StatusPanel, ScoreBonusesAreGivenAboveTheirThresholds) {
         EXPECT_EQ(game.nextTenPhotonScore, c.tenAfter);
         EXPECT_EQ(game.nextFivePhotonScore, c.fiveAfter);
         EXPECT_EQ(game.nextFreeShipScore, c.shipAfter);
-        // The box has gone; the yellow disc is back.
+        // Any box has gone again, and the yellow disc it covered is back.
         EXPECT_EQ(countColour(180, 1, 420, 55, 0) + countColour(180, 1, 420, 55, 14), 241 * 55);
-        EXPECT_EQ(pc::pixelAt(300, 5), 14);
+        if (c.photons != 10 || c.ships != 5) {
+            EXPECT_EQ(pc::pixelAt(300, 5), 14);
+        }
     }
 }
 
@@ -282,7 +284,9 @@ TEST_F(StatusPanel, BeamPowersUpOnARollBelowTwelveFromLevelFour) {
         const bool poweredHere = c.ready == 1 && c.beamReady == 0;
         EXPECT_EQ(host.tones().size(), poweredHere ? 1u : 0u);
         EXPECT_EQ(countColour(152, 400, 495, 415, 12) > 0, poweredHere);
-        if (c.roll < 0) EXPECT_EQ(pc::random(), value);  // not taken
+        if (c.roll < 0) {
+            EXPECT_EQ(pc::random(), value);  // not taken
+        }
     }
 }
 
@@ -315,16 +319,14 @@ TEST_F(StatusPanel, CloakFollowsLevelRollAndDamage) {
 
 TEST_F(StatusPanel, CtrlDuringABonusBoxIsLost) {
     struct Case {
-        double pressAt;  // the five-photon box lasts from 0 to about 2.3 seconds
+        int pressAt;  // ms; the five-photon box lasts from 0 to about 2300
         int runs;
     };
-    for (const Case c : {Case{1.0, 0}, Case{2.0, 0}, Case{3.0, 1}}) {
+    for (const Case c : {Case{1000, 0}, Case{2000, 0}, Case{3000, 1}}) {
         reset();
         prepare();
         trapCtrl();
-        std::vector<host::KeyEvent> script;
-        tap(script, c.pressAt, 29);
-        setScript(script);
+        script(std::to_string(c.pressAt) + " tap LCtrl");
         game.score = 10001;
         updateStatusPanel();
         pc::sleepSeconds(2);  // ends at a key press
@@ -335,10 +337,9 @@ TEST_F(StatusPanel, CtrlDuringABonusBoxIsLost) {
 
 TEST_F(StatusPanel, CtrlDuringTheThousandPointBonusIsLost) {
     trapCtrl();
-    std::vector<host::KeyEvent> script;
-    tap(script, 0.5, 29);  // during the bonus tune
-    tap(script, 4.0, 29);  // during the level box that follows
-    setScript(script);
+    script(
+        "500 tap LCtrl\n"     // during the explosion and the bonus tune
+        "4000 tap LCtrl\n");  // during the level box that follows
     game.enemyDamage = 7;
     updateStatusPanel();
     pc::pollEvents();

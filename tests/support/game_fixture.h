@@ -3,13 +3,13 @@
 // the game's procedures.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
+#include "host/script.h"
 #include "platform/draw.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -20,6 +20,7 @@ class GameFixture : public ::testing::Test {
     void SetUp() override { reset(); }
 
     void reset(const pc::MachineConfig& config = {}) {
+        host = host::HeadlessHost{};  // no key script, no tones heard
         pc::resetMachine(host, config);
         game = GameState{};
     }
@@ -57,15 +58,6 @@ class GameFixture : public ::testing::Test {
     // A value of pc::random() that floor(random x n) turns into k.
     static float roll(int k, int n) { return (k + 0.5f) / n; }
 
-    // A key going down at `seconds` of machine time and up 50 ms later.
-    static void tap(std::vector<host::KeyEvent>& script, double seconds, std::uint8_t scan,
-                    bool extended = false) {
-        const host::Nanos t = static_cast<host::Nanos>(seconds * 1e9);
-        script.push_back({.time = t, .scan = scan, .extended = extended, .down = true});
-        script.push_back(
-            {.time = t + 50'000'000, .scan = scan, .extended = extended, .down = false});
-    }
-
     // Lets machine time run on to `seconds`, with a step boundary at least once
     // a second and right after every key press, so hot-key handlers run.
     static void idleUntil(double seconds) {
@@ -75,11 +67,11 @@ class GameFixture : public ::testing::Test {
         }
     }
 
-    // Hands the events to the host in time order.
-    void setScript(std::vector<host::KeyEvent> script) {
-        std::stable_sort(script.begin(), script.end(),
-                         [](const auto& a, const auto& b) { return a.time < b.time; });
-        host.setScript(std::move(script));
+    // Key events to come, in the script format ("1000 tap LCtrl"); the
+    // machine takes them from now on.
+    void script(std::string_view text) {
+        host.setScript(host::parseScript(text));
+        pc::syncHost();
     }
 
     host::HeadlessHost host;
