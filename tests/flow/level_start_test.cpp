@@ -22,6 +22,8 @@ class LevelStart : public GameFixture {
         startPlayScreen();
         game.ships = 5;
         game.level = 1;
+        game.shieldPower = 200.0f;
+        game.phaserPower = 200.0f;
         game.nextFivePhotonScore = 10000;
         game.nextFreeShipScore = 21000;
         game.nextTenPhotonScore = 40000;
