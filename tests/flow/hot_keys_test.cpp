@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/game_fixture.h"
+#include "enemy/enemy.h"
 #include "flow/flow.h"
 #include "flow/step.h"
 #include "platform/keyboard.h"
@@ -57,6 +58,10 @@ class HotKeyHandlers : public GameFixture {
     }
 
     static void expectShipsAtStartAndPlayUnchanged() {
+        expectShipsAtStartAndPlayUnchangedBut(50.0f);
+    }
+
+    static void expectShipsAtStartAndPlayUnchangedBut(float shieldPower) {
         EXPECT_EQ(game.playerX, 145);
         EXPECT_EQ(game.playerImageX, 5);
         EXPECT_EQ(game.playerY, 100);
@@ -67,7 +72,7 @@ class HotKeyHandlers : public GameFixture {
         EXPECT_EQ(game.ships, 3);
         EXPECT_EQ(game.score, 5000);
         EXPECT_EQ(game.photons, 7);
-        EXPECT_EQ(game.shieldPower, 50.0f);
+        EXPECT_FLOAT_EQ(game.shieldPower, shieldPower);
         EXPECT_EQ(game.phaserPower, 60.0f);
         EXPECT_EQ(game.enemyDamage, 4);
     }
@@ -79,6 +84,13 @@ TEST_F(HotKeyHandlers, HelpPutsTheShipsBackAndLeavesThePlay) {
     expectShipsAtStartAndPlayUnchanged();
     EXPECT_EQ(pc::pixelAt(300, 5), 14);  // the screen rebuilt: panel frame
     EXPECT_EQ(pc::pixelAt(1, 415), 7);
+}
+
+TEST_F(HotKeyHandlers, HelpDuringAnEnemyBeamLetsTheBeamGoOn) {
+    game.enemyY = 170;  // level with the player: the beam hits
+    script(help(0));
+    enemyBeamAttack();  // F1 is taken at its first step boundary
+    expectShipsAtStartAndPlayUnchangedBut(50.0f - 2.22f);
 }
 
 TEST_F(HotKeyHandlers, HelpTwiceOnLevelSevenToughensTheEnemyTwice) {
