@@ -12,16 +12,24 @@
 
 namespace {
 
-// The player waits through the first ship's loss and the next level box, then
-// (after F3 has left the enemy one hit from its end) moves down to the enemy's
-// height and fires phasers and photons by turns.
+// The player waits through the first ship's loss and the next level box.
+// Then F3 holds the enemy, as the containment beam does but until the enemy's
+// end, and leaves it one hit short of that end; the player moves down to y 142
+// and fires phasers and photons by turns, which between them hit an enemy
+// anywhere from y 101 to 160.
 std::string playerKeys() {
     std::string keys = "28000 tap F3\n";
     for (int i = 0; i < 6; ++i) keys += std::to_string(28200 + 150 * i) + " tap Right\n";
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
         keys += std::to_string(29500 + 100 * i) + (i % 2 == 0 ? " tap LCtrl\n" : " tap LAlt\n");
     }
     return keys;
+}
+
+void holdTheEnemyOneHitShort() {
+    game.enemyHeld = 1;
+    game.holdCount = 32000;  // the enemy's destruction ends the hold
+    game.enemyDamage = game.enemyDamageLimit;
 }
 
 class Scenario : public GameFixture {
@@ -29,9 +37,9 @@ class Scenario : public GameFixture {
     // Plays from start-up to `seconds` of machine time.
     void playUntil(double seconds) {
         reset({.seed = 1, .seedFixed = true, .until = static_cast<pc::Nanos>(seconds * 1e9)});
-        // F3 is no key of the game's: the test uses it to weaken the enemy.
+        // F3 is no key of the game's: the test uses it to set the fight up.
         pc::enableKeyTrap(3);
-        pc::setKeyTrap(3, [] { game.enemyDamage = game.enemyDamageLimit; });
+        pc::setKeyTrap(3, holdTheEnemyOneHitShort);
         script(playerKeys());
         EXPECT_THROW(gameStartUp(), host::RunEnd);
     }
@@ -83,7 +91,7 @@ TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
 }
 
 TEST_F(Scenario, TheSecondShipDestroysTheEnemy) {
-    playUntil(36.5);
+    playUntil(35.0);
     expectLevelBox();
     EXPECT_GT(countColour(344, 240, 351, 255, 12), 10);  // "Level:  2"
     EXPECT_EQ(game.level, 2);
