@@ -159,15 +159,12 @@ TEST_F(Beam, WeaponKeysDuringTheBeamAreLost) {
     aim(0, kRange);
     armWeaponKeys();
     game.beamReady = 1;
-    std::vector<host::KeyEvent> events;
+    std::vector<std::pair<double, std::uint8_t>> taps;
     for (double t : {20.0, 200.0, 600.0}) {
-        for (std::uint8_t scan : {player_test::kLeftCtrl, player_test::kLeftAlt}) {
-            events.push_back({.time = pc::machineTime() + player_test::ms(t), .scan = scan});
-            events.push_back(
-                {.time = pc::machineTime() + player_test::ms(t + 5), .scan = scan, .down = false});
-        }
+        taps.emplace_back(t, player_test::kLeftCtrl);
+        taps.emplace_back(t + 20, player_test::kLeftAlt);
     }
-    host_.setScript(events);
+    script(taps);
     fireContainmentBeam();
     pc::pollEvents();
     EXPECT_EQ(game.phaserKeyToggle, 0);

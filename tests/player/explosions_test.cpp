@@ -94,15 +94,12 @@ TEST_F(Explosions, ShipLostTakesAShipAndStartsTheLevelAgain) {
 TEST_F(Explosions, WeaponKeysDuringTheExplosionDoNothing) {
     game.playerY = 240;
     armWeaponKeys();
-    std::vector<host::KeyEvent> events;
+    std::vector<std::pair<double, std::uint8_t>> taps;
     for (double t = 50; t < 3000; t += 400) {
-        for (std::uint8_t scan : {player_test::kLeftCtrl, player_test::kLeftAlt}) {
-            events.push_back({.time = pc::machineTime() + player_test::ms(t), .scan = scan});
-            events.push_back(
-                {.time = pc::machineTime() + player_test::ms(t + 5), .scan = scan, .down = false});
-        }
+        taps.emplace_back(t, player_test::kLeftCtrl);
+        taps.emplace_back(t + 20, player_test::kLeftAlt);
     }
-    host_.setScript(events);
+    script(taps);
     game.phaserKeyToggle = 0;
     game.photonKeyToggle = 1;
     loseShip();

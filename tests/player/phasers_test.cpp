@@ -65,9 +65,15 @@ struct PhaserCall {
 
 class PhaserCalls : public PlayField, public ::testing::WithParamInterface<PhaserCall> {};
 
-TEST_P(PhaserCalls, PowerToggleAndSound) {
+int photonRuns = 0;
+
+// Whichever way the call ends, the photon trap is on again after it.
+TEST_P(PhaserCalls, PowerToggleSoundAndPhotonTrap) {
     const PhaserCall call = GetParam();
     aim(0, kRange);
+    armWeaponKeys();
+    photonRuns = 0;
+    pc::setKeyTrap(16, [] { ++photonRuns; });
     game.phaserPower = call.power;
     game.phaserKeyToggle = call.toggle;
     game.shipExploding = call.exploding;
@@ -76,6 +82,8 @@ TEST_P(PhaserCalls, PowerToggleAndSound) {
     EXPECT_EQ(game.phaserKeyToggle, call.toggleAfter) << call.what;
     EXPECT_EQ(heard(), call.tones) << call.what;
     EXPECT_EQ(game.enemyDamage, call.tones.size() == 5 ? 1 : 0) << call.what;
+    tapNow(player_test::kLeftAlt);
+    EXPECT_EQ(photonRuns, 1) << call.what;
 }
 
 const std::vector<int> kShot{740, 1480, 2220, 2960, 3700};
@@ -140,8 +148,6 @@ TEST_F(Phasers, SecondFlashHidesTheEnemyAgain) {
     EXPECT_EQ(pc::pixelAt(game.enemyX, game.enemyY), 0);
 }
 
-int photonRuns = 0;
-
 // The photon trap is off for the whole shot: ALT pressed in mid-shot is lost.
 TEST_F(Phasers, AltDuringTheShotIsLost) {
     aim(0, kRange);
@@ -154,28 +160,5 @@ TEST_F(Phasers, AltDuringTheShotIsLost) {
     pc::pollEvents();
     EXPECT_EQ(photonRuns, 0);
 }
-
-// Whichever way the call ends, the photon trap is on again after it.
-class PhaserTraps : public PlayField, public ::testing::WithParamInterface<PhaserCall> {};
-
-TEST_P(PhaserTraps, AltWorksAfterTheCall) {
-    const PhaserCall call = GetParam();
-    aim(0, kRange);
-    armWeaponKeys();
-    photonRuns = 0;
-    pc::setKeyTrap(16, [] { ++photonRuns; });
-    game.phaserPower = call.power;
-    game.phaserKeyToggle = call.toggle;
-    game.shipExploding = call.exploding;
-    firePhasers();
-    tapNow(player_test::kLeftAlt);
-    EXPECT_EQ(photonRuns, 1) << call.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, PhaserTraps,
-                         ::testing::Values(PhaserCall{"shot", 200.0f, 0, 0, 0, 0, {}},
-                                           PhaserCall{"empty", 0.5f, 0, 0, 0, 0, {}},
-                                           PhaserCall{"ignored event", 200.0f, 1, 0, 0, 0, {}},
-                                           PhaserCall{"ship exploding", 200.0f, 0, 1, 0, 0, {}}));
 
 }  // namespace

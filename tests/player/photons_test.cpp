@@ -153,16 +153,7 @@ TEST_F(Photons, PhasersFireInMidFlight) {
 TEST_F(Photons, AltAfterAMidFlightPhaserShotOnlyFlipsTheToggle) {
     aim(0, kRange);
     armWeaponKeys();
-    std::vector<host::KeyEvent> events{
-        {.time = pc::machineTime() + player_test::ms(25), .scan = player_test::kLeftCtrl},
-        {.time = pc::machineTime() + player_test::ms(30),
-         .scan = player_test::kLeftCtrl,
-         .down = false},
-        {.time = pc::machineTime() + player_test::ms(200), .scan = player_test::kLeftAlt},
-        {.time = pc::machineTime() + player_test::ms(205),
-         .scan = player_test::kLeftAlt,
-         .down = false}};
-    host_.setScript(events);
+    script({{25, player_test::kLeftCtrl}, {165, player_test::kLeftAlt}});
     firePhoton();
     EXPECT_EQ(game.photons, 10);
     EXPECT_EQ(game.photonKeyToggle, 0);

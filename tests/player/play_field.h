@@ -2,8 +2,10 @@
 // A level in progress on the headless PC, for the player's ship and weapons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/game_state.h"
@@ -68,16 +70,24 @@ class PlayField : public ::testing::Test {
         pc::setKeyTrap(16, firePhoton);
     }
 
-    // Taps of a key (down, then up 5 ms later), so many milliseconds of
+    // Taps of keys (down, then up 5 ms later), each so many milliseconds of
     // machine time from now.
-    void tapsAt(std::uint8_t scan, const std::vector<double>& fromNow) {
+    void script(const std::vector<std::pair<double, std::uint8_t>>& taps) {
         const host::Nanos now = pc::machineTime();
         std::vector<host::KeyEvent> events;
-        for (double t : fromNow) {
+        for (auto [t, scan] : taps) {
             events.push_back({.time = now + ms(t), .scan = scan, .down = true});
             events.push_back({.time = now + ms(t + 5), .scan = scan, .down = false});
         }
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const host::KeyEvent& a, const host::KeyEvent& b) { return a.time < b.time; });
         host_.setScript(std::move(events));
+    }
+    void tapsAt(std::uint8_t scan, const std::vector<double>& fromNow) {
+        std::vector<std::pair<double, std::uint8_t>> taps;
+        for (double t : fromNow) taps.emplace_back(t, scan);
+        script(taps);
     }
 
     // A tap of the key now, and the event poll that follows it.

@@ -105,7 +105,7 @@ TEST_P(ShipMoves, Limits) {
         moveShipUp();
     }
     EXPECT_EQ(game.playerY, m.to);
-    EXPECT_EQ(game.offsetY, m.to - 155) << "a refused move still measures";
+    EXPECT_EQ(game.offsetY, m.from - 155) << "measured before the move, also when refused";
     EXPECT_EQ(game.rangeX, 500 - 140 - 65);
     EXPECT_EQ(litPixels(0, 0, 639, 479) > 0, m.to != m.from);
     EXPECT_TRUE(heard().empty());
