@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ struct Move {
     std::int16_t from;
     std::int16_t to;
 };
+
+void PrintTo(const Move& m, std::ostream* os) {
+    *os << (m.down ? "down from " : "up from ") << m.from;
+}
 
 class ShipMoves : public PlayField, public ::testing::WithParamInterface<Move> {};
 
