@@ -1,13 +1,159 @@
-// Placeholder until the fonts land.
+// The console fonts of Debian's console-data package, read when first needed.
+// The glyphs stay in the system's files; nothing of them is kept here.
 #include "host/font.h"
 
-#include <stdexcept>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace host {
+namespace {
+
+constexpr std::uint8_t kPsf1Magic0 = 0x36;
+constexpr std::uint8_t kPsf1Magic1 = 0x04;
+constexpr std::uint8_t kPsf1Has512 = 0x01;
+constexpr std::uint8_t kPsf1HasTable = 0x02;
+constexpr std::uint16_t kTableSequence = 0xFFFE;
+constexpr std::uint16_t kTableEnd = 0xFFFF;
+
+bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+    errno = 0;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = errno != 0 ? std::strerror(errno) : "cannot open";
+        return false;
+    }
+    std::uint8_t chunk[16384];
+    for (;;) {
+        const int n = gzread(file, chunk, sizeof chunk);
+        if (n < 0) {
+            int code = 0;
+            error = gzerror(file, &code);
+            gzclose(file);
+            return false;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    gzclose(file);
+    return true;
+}
+
+std::string fontPath(const char* name) {
+    return std::string(kConsoleFontDirectory) + "/" + name;
+}
+
+[[noreturn]] void missingFont(const std::string& path, const std::string& why) {
+    std::fprintf(stderr,
+                 "marlovex: cannot read the console font %s (%s); install the package "
+                 "console-data\n",
+                 path.c_str(), why.c_str());
+    std::exit(1);
+}
+
+PsfFont loadOrExit(const char* name, int height) {
+    const std::string path = fontPath(name);
+    PsfFont psf;
+    std::string error;
+    if (!readPsf1(path, psf, error)) missingFont(path, error);
+    if (psf.height != height) missingFont(path, "not an 8 x " + std::to_string(height) + " font");
+    return psf;
+}
+
+Font firstGlyphs(const PsfFont& psf) {
+    Font font;
+    font.height = psf.height;
+    std::memcpy(font.rows.data(), psf.bitmaps.data(), static_cast<std::size_t>(256 * psf.height));
+    return font;
+}
+
+int glyphFor(const PsfFont& psf, char32_t code) {
+    for (int g = 0; g < static_cast<int>(psf.unicode.size()); ++g) {
+        for (char32_t c : psf.unicode[static_cast<std::size_t>(g)]) {
+            if (c == code) return g;
+        }
+    }
+    return -1;
+}
+
+Font load8x16() {
+    // default8x16 holds code page 437 in its own order.
+    return firstGlyphs(loadOrExit("default8x16.psf.gz", 16));
+}
+
+Font load8x8() {
+    // cp865-8x8 is code page 437 but for the three places where code page 865
+    // differs; those three come from the package's Latin-1 8 x 8 font, found
+    // through its Unicode table.
+    Font font = firstGlyphs(loadOrExit("cp865-8x8.psf.gz", 8));
+    const PsfFont latin1 = loadOrExit("iso01.f08.psf.gz", 8);
+    constexpr struct {
+        std::uint8_t code;
+        char32_t unicode;
+    } kPatches[] = {{155, U'\u00A2'}, {157, U'\u00A5'}, {175, U'\u00BB'}};
+    for (const auto& patch : kPatches) {
+        const int g = glyphFor(latin1, patch.unicode);
+        if (g < 0) missingFont(fontPath("iso01.f08.psf.gz"), "no glyph for a Latin-1 character");
+        std::memcpy(&font.rows[static_cast<std::size_t>(patch.code) * 8],
+                    &latin1.bitmaps[static_cast<std::size_t>(g) * 8], 8);
+    }
+    return font;
+}
+
+}  // namespace
+
+bool readPsf1(const std::string& path, PsfFont& out, std::string& error) {
+    std::vector<std::uint8_t> data;
+    if (!readWhole(path, data, error)) return false;
+    if (data.size() < 4 || data[0] != kPsf1Magic0 || data[1] != kPsf1Magic1) {
+        error = "not a PSF1 font";
+        return false;
+    }
+    const std::uint8_t mode = data[2];
+    out.height = data[3];
+    out.glyphCount = (mode & kPsf1Has512) ? 512 : 256;
+    const std::size_t bitmapBytes = static_cast<std::size_t>(out.glyphCount) * out.height;
+    if (out.height == 0 || data.size() < 4 + bitmapBytes) {
+        error = "truncated PSF1 font";
+        return false;
+    }
+    out.bitmaps.assign(data.begin() + 4,
+                       data.begin() + 4 + static_cast<std::ptrdiff_t>(bitmapBytes));
+    out.unicode.clear();
+    if (mode & kPsf1HasTable) {
+        out.unicode.resize(static_cast<std::size_t>(out.glyphCount));
+        std::size_t at = 4 + bitmapBytes;
+        for (int g = 0; g < out.glyphCount; ++g) {
+            bool sequences = false;
+            for (;;) {
+                if (at + 2 > data.size()) {
+                    error = "truncated Unicode table";
+                    return false;
+                }
+                const auto v = static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+                at += 2;
+                if (v == kTableEnd) break;
+                if (v == kTableSequence) sequences = true;
+                // Only single characters are of use; sequences (a character
+                // with combining marks) are skipped.
+                if (!sequences) out.unicode[static_cast<std::size_t>(g)].push_back(v);
+            }
+        }
+    }
+    return true;
+}
+
 const Font& font8x16() {
-    throw std::logic_error("fonts not built yet");
+    static const Font font = load8x16();
+    return font;
 }
+
 const Font& font8x8() {
-    throw std::logic_error("fonts not built yet");
+    static const Font font = load8x8();
+    return font;
 }
+
 }  // namespace host

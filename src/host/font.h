@@ -3,6 +3,8 @@
 // code page 437 in 8 x 16 (modes 12 and 0) and 8 x 8 (mode 13).
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -19,5 +21,19 @@ struct Font {
 // message naming the package (exit status 1).
 const Font& font8x16();
 const Font& font8x8();
+
+// Where the console fonts are installed.
+inline constexpr const char* kConsoleFontDirectory = "/usr/share/consolefonts";
+
+// A PSF version 1 font file (gzip-compressed or not), as read from disk.
+struct PsfFont {
+    int height = 0;
+    int glyphCount = 0;                          // 256 or 512
+    std::vector<std::uint8_t> bitmaps;           // glyphCount x height rows
+    std::vector<std::vector<char32_t>> unicode;  // per glyph, when the file has a table
+};
+
+// Reads a PSF1 file. On failure returns false and says why in `error`.
+bool readPsf1(const std::string& path, PsfFont& out, std::string& error);
 
 }  // namespace host

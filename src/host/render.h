@@ -18,4 +18,8 @@ struct Image {
 // drawn when visible).
 void renderFrame(const Frame& frame, Image& out);
 
+// The VGA card's default palette as 0xRRGGBB: colours 0-15 of every mode and
+// the 256 of the 320 x 200 mode.
+std::uint32_t vgaPaletteRgb(int colour);
+
 }  // namespace host

@@ -3,30 +3,46 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/costs.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 
 namespace pc {
+
+namespace detail {
+Core core;
+}  // namespace detail
+
 namespace {
+
+using detail::core;
 
 struct Machine {
     host::Host* host = nullptr;
     MachineConfig config;
-    Nanos now = 0;
-    Nanos nextSync = 0;  // machine time at which syncHost() must run
+    Nanos hostNext = 0;  // when the host asked to be called again
     host::Frame frame;
     std::vector<host::KeyEvent> events;
 };
 
 Machine machine;
 
-void deliver(std::vector<host::KeyEvent>& events, bool& keyDown) {
-    for (const host::KeyEvent& e : events) {
-        machine.now = std::max(machine.now, e.time);
+Nanos scaled(Nanos referenceCost) {
+    return referenceCost * 100 / machine.config.speedPercent;
+}
+
+// Hands the host's key events to the keyboard, in order, each at the machine
+// time it takes effect: its own time, or now when the machine came late.
+// Typematic repeats due before an event are produced before it.
+void deliver() {
+    for (host::KeyEvent& e : machine.events) {
+        e.time = std::max(core.now, e.time);
+        core.now = e.time;
+        detail::keyboardDue(core.now);
         detail::keyEvent(e);
-        if (e.down) keyDown = true;
+        if (machine.config.keyLog) machine.config.keyLog(e);
     }
-    events.clear();
+    machine.events.clear();
 }
 
 }  // namespace
@@ -34,10 +50,12 @@ void deliver(std::vector<host::KeyEvent>& events, bool& keyDown) {
 void resetMachine(host::Host& host, const MachineConfig& config) {
     machine.host = &host;
     machine.config = config;
-    machine.now = 0;
-    machine.nextSync = 0;
+    machine.config.speedPercent = std::max(1, config.speedPercent);
+    machine.hostNext = 0;
     machine.frame = host::Frame{};
     machine.events.clear();
+    core = detail::Core{};
+    core.step = scaled(cost::kStep);
     detail::resetScreen();
     detail::resetKeyboard();
     detail::resetClock();
@@ -51,42 +69,56 @@ const MachineConfig& machineConfig() {
     return machine.config;
 }
 Nanos machineTime() {
-    return machine.now;
+    return core.now;
 }
 host::Frame& frame() {
     return machine.frame;
 }
 
 void charge(Nanos referenceCost) {
-    machine.now += referenceCost * 100 / machine.config.speedPercent;
-    if (machine.now >= machine.nextSync) syncHost();
-}
-
-void syncHost() {
-    if (machine.host == nullptr) return;
-    if (machine.now >= detail::keyboardNextDue()) detail::keyboardDue(machine.now);
-    Nanos next = machine.host->sync(machine.now, machine.frame, machine.events);
-    bool keyDown = false;
-    deliver(machine.events, keyDown);
-    machine.nextSync = std::min({next, detail::keyboardNextDue(), machine.config.until});
-    if (machine.now >= machine.config.until) throw host::RunEnd{0, "until"};
+    core.now += scaled(referenceCost);
+    if (core.now >= core.nextSync) syncHost();
 }
 
 void enter(Nanos referenceCost) {
     charge(referenceCost);
-    pollEvents();
+    if (core.attention) detail::serviceEvents();
 }
 
+void syncHost() {
+    if (machine.host == nullptr) return;
+    machine.hostNext = machine.host->sync(core.now, machine.frame, machine.events);
+    deliver();
+    detail::keyboardDue(core.now);
+    core.nextSync = std::min({machine.hostNext, detail::keyboardNextDue(), machine.config.until});
+    if (core.now >= machine.config.until) throw host::RunEnd{0, "until"};
+}
+
+namespace detail {
+
+void waitStep(Nanos deadline) {
+    // A host that asks to be called again at once still lets time move.
+    Nanos limit = std::max(std::min(deadline, core.nextSync), core.now + 1);
+    Nanos t = machine.host->wait(core.now, limit, machine.frame, machine.events);
+    core.now = std::max(core.now, t);
+    deliver();
+    syncHost();
+}
+
+void holdWhilePaused() {
+    while (paused()) waitStep(host::kNever);
+}
+
+}  // namespace detail
+
 bool waitUntil(Nanos deadline, bool endOnKeyDown) {
+    const std::uint64_t downs = detail::keyDownCount();
+    syncHost();
     for (;;) {
-        syncHost();
-        if (machine.now >= deadline) return false;
-        Nanos limit = std::min({deadline, detail::keyboardNextDue(), machine.config.until});
-        Nanos t = machine.host->wait(machine.now, limit, machine.frame, machine.events);
-        machine.now = std::max(machine.now, t);
-        bool keyDown = false;
-        deliver(machine.events, keyDown);
-        if (keyDown && endOnKeyDown) return true;
+        detail::holdWhilePaused();
+        if (endOnKeyDown && detail::keyDownCount() != downs) return true;
+        if (core.now >= deadline) return false;
+        detail::waitStep(deadline);
     }
 }
 

@@ -3,6 +3,7 @@
 // each platform call charges (costs.h) and by waits. Every key event, the
 // 18.2 Hz tick, timerSeconds and the sound queue live on it.
 #include <cstdint>
+#include <functional>
 
 #include "host/frame.h"
 #include "host/host.h"
@@ -17,6 +18,9 @@ struct MachineConfig {
     std::uint32_t seed = 0;      // --seed: start state of the random generator (see clock.h)
     bool seedFixed = false;      // when false the game's own seedRandom(timerSeconds) holds
     Nanos until = host::kNever;  // --until
+    // Sees every physical key event as the machine takes it, stamped with the
+    // machine time at which it took effect (--record writes these).
+    std::function<void(const host::KeyEvent&)> keyLog = {};
 };
 
 // Puts every device of the PC back to its power-on state (screen mode 0,
@@ -37,9 +41,10 @@ void charge(Nanos referenceCost);
 void enter(Nanos referenceCost);
 
 // Inside a platform wait (tone queue, waitKey, sleepSeconds): let machine
-// time run to `deadline` or to the first key-down, whichever comes first.
-// Key presses are marked and the Pause key is honoured; no handler runs.
-// Returns true when a key-down ended the wait.
+// time run to `deadline` or, when endOnKeyDown, to the first key-down,
+// whichever comes first. Key presses are marked and the Pause key is
+// honoured (a pause holds the wait; the deadline may pass meanwhile); no
+// handler runs. Returns true when a key-down ended the wait.
 bool waitUntil(Nanos deadline, bool endOnKeyDown);
 
 // Brings key events up to the present; called when machine time crosses the

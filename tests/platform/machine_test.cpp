@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "host/headless/headless_host.h"
+#include "host/script.h"
 #include "platform/costs.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace {
 
+constexpr pc::Nanos kMs = 1'000'000;
+
 TEST(Machine, ChargesScaleWithSpeed) {
     host::HeadlessHost host;
-    pc::resetMachine(host, {.speedPercent = 200});
-    pc::charge(pc::cost::kStep * 10);
-    EXPECT_EQ(pc::machineTime(), pc::cost::kStep * 5);
+    for (int speed : {50, 100, 200, 400}) {
+        pc::resetMachine(host, {.speedPercent = speed});
+        pc::charge(pc::cost::kStep * 8);
+        pc::pollEvents();
+        EXPECT_EQ(pc::machineTime(), pc::cost::kStep * 9 * 100 / speed) << speed;
+    }
 }
 
 TEST(Machine, WaitJumpsToTheDeadline) {
@@ -18,6 +25,64 @@ TEST(Machine, WaitJumpsToTheDeadline) {
     pc::resetMachine(host);
     EXPECT_FALSE(pc::waitUntil(1'000'000, true));
     EXPECT_EQ(pc::machineTime(), 1'000'000);
+}
+
+TEST(Machine, UntilEndsTheRunWhenMachineTimeGetsThere) {
+    host::HeadlessHost host;
+    pc::resetMachine(host, {.until = 30 * kMs});
+    try {
+        for (;;) pc::pollEvents();
+    } catch (const host::RunEnd& end) {
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.reason, "until");
+    }
+    EXPECT_GE(pc::machineTime(), 30 * kMs);
+    EXPECT_LT(pc::machineTime(), 30 * kMs + pc::cost::kStep);
+    pc::resetMachine(host, {.until = 30 * kMs});
+    EXPECT_THROW(pc::waitUntil(host::kNever, true), host::RunEnd);
+    EXPECT_EQ(pc::machineTime(), 30 * kMs);
+}
+
+TEST(Machine, KeyEventsTakeEffectAtTheFirstStepThatReachesThem) {
+    host::HeadlessHost host;
+    std::vector<host::KeyEvent> seen;
+    pc::resetMachine(host, {.keyLog = [&](const host::KeyEvent& e) { seen.push_back(e); }});
+    host.setScript(host::parseScript("1 down a\n1.000001 up a"));
+    while (pc::machineTime() < 2 * kMs) pc::pollEvents();
+    ASSERT_EQ(seen.size(), 2u);
+    const pc::Nanos scripted[] = {1 * kMs, 1 * kMs + 1000};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(seen[i].time % pc::cost::kStep, 0) << "not taken at a step";
+        EXPECT_GE(seen[i].time, scripted[i]);
+        EXPECT_LT(seen[i].time - pc::cost::kStep, scripted[i]);
+    }
+    EXPECT_EQ(pc::readKey(), "a");
+}
+
+// A run is a function of its inputs: the same script gives the same key
+// times and the same machine time, whatever else the host does meanwhile.
+TEST(Machine, SameScriptSameRun) {
+    auto run = [] {
+        host::HeadlessHost host;
+        std::vector<pc::Nanos> times;
+        pc::resetMachine(host,
+                         {.keyLog = [&](const host::KeyEvent& e) { times.push_back(e.time); }});
+        host.setScript(host::parseScript("3 down Left\n900 up Left\n950 type go"));
+        std::string keys;
+        try {
+            for (;;) {
+                keys += pc::readKey();
+                pc::charge(pc::cost::kPixel * 37);
+                if (keys.size() > 4) keys += pc::waitKey(1);
+            }
+        } catch (const host::RunEnd&) {
+        }
+        times.push_back(pc::machineTime());
+        return std::pair{times, keys};
+    };
+    auto first = run();
+    EXPECT_EQ(first, run());
+    EXPECT_NE(first.second.find("go"), std::string::npos);
 }
 
 }  // namespace

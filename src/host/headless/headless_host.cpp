@@ -4,37 +4,54 @@
 
 namespace host {
 
+void ToneTape::tone(const ToneSpan& span) {
+    spans_.push_back(span);
+}
+
+void ToneTape::cut(Nanos at) {
+    while (!spans_.empty() && spans_.back().start >= at) spans_.pop_back();
+    if (!spans_.empty() && spans_.back().end > at) spans_.back().end = at;
+}
+
 void HeadlessHost::setScript(std::vector<KeyEvent> events) {
-    script_ = std::move(events);
-    next_ = 0;
+    script_.set(std::move(events));
 }
 
 Nanos HeadlessHost::sync(Nanos now, const Frame&, std::vector<KeyEvent>& events) {
-    while (next_ < script_.size() && script_[next_].time <= now) events.push_back(script_[next_++]);
-    return next_ < script_.size() ? script_[next_].time : kNever;
+    script_.take(now, events);
+    return script_.next();
 }
 
 Nanos HeadlessHost::wait(Nanos now, Nanos deadline, const Frame&, std::vector<KeyEvent>& events) {
-    if (next_ < script_.size() && script_[next_].time <= deadline) {
-        Nanos t = std::max(now, script_[next_].time);
-        events.push_back(script_[next_++]);
+    const Nanos next = script_.next();
+    if (next <= deadline && next != kNever) {
+        const Nanos t = std::max(now, next);
+        script_.take(t, events);
         return t;
     }
     if (deadline == kNever) throw RunEnd{3, "script-exhausted"};
-    return deadline;
+    return std::max(now, deadline);
 }
 
 void HeadlessHost::tone(const ToneSpan& span) {
-    tones_.push_back(span);
+    tape_.tone(span);
 }
 
 void HeadlessHost::cut(Nanos at) {
-    while (!tones_.empty() && tones_.back().start >= at) tones_.pop_back();
-    if (!tones_.empty() && tones_.back().end > at) tones_.back().end = at;
+    tape_.cut(at);
 }
 
 Nanos HeadlessHost::realTimeNow(Nanos now) {
-    return now;
+    const auto real = std::chrono::steady_clock::now();
+    if (!following_ || now > lastAnswer_) {
+        following_ = true;
+        machineAnchor_ = now;
+        realAnchor_ = real;
+    }
+    const Nanos elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(real - realAnchor_).count();
+    lastAnswer_ = std::max(now, machineAnchor_ + elapsed);
+    return lastAnswer_;
 }
 
 void HeadlessHost::finalFrame(const Frame&) {}

@@ -1,0 +1,298 @@
+#include "host/script.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+namespace host {
+namespace {
+
+using namespace std::literals;
+
+struct NamedKey {
+    const char* name;
+    std::uint8_t scan;
+    bool extended;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"LCtrl", 0x1D, false},    {"RCtrl", 0x1D, true},      {"LAlt", 0x38, false},
+    {"RAlt", 0x38, true},      {"LShift", 0x2A, false},    {"RShift", 0x36, false},
+    {"Left", 0x4B, true},      {"Right", 0x4D, true},      {"Up", 0x48, true},
+    {"Down", 0x50, true},      {"PgUp", 0x49, true},       {"PgDn", 0x51, true},
+    {"Home", 0x47, true},      {"End", 0x4F, true},        {"Insert", 0x52, true},
+    {"Delete", 0x53, true},    {"Space", 0x39, false},     {"Esc", 0x01, false},
+    {"Enter", 0x1C, false},    {"Backspace", 0x0E, false}, {"Tab", 0x0F, false},
+    {"F1", 0x3B, false},       {"F2", 0x3C, false},        {"F3", 0x3D, false},
+    {"F4", 0x3E, false},       {"F5", 0x3F, false},        {"F6", 0x40, false},
+    {"F7", 0x41, false},       {"F8", 0x42, false},        {"F9", 0x43, false},
+    {"F10", 0x44, false},      {"F11", 0x57, false},       {"F12", 0x58, false},
+    {"CapsLock", 0x3A, false}, {"NumLock", 0x45, false},   {"ScrollLock", 0x46, false},
+    {"KP7", 0x47, false},      {"KP8", 0x48, false},       {"KP9", 0x49, false},
+    {"KPMinus", 0x4A, false},  {"KP4", 0x4B, false},       {"KP5", 0x4C, false},
+    {"KP6", 0x4D, false},      {"KPPlus", 0x4E, false},    {"KP1", 0x4F, false},
+    {"KP2", 0x50, false},      {"KP3", 0x51, false},       {"KP0", 0x52, false},
+    {"KPPeriod", 0x53, false}, {"KPStar", 0x37, false},    {"KPSlash", 0x35, true},
+    {"KPEnter", 0x1C, true},
+};
+
+// The main keyboard, US layout: the character each scan code gives, and
+// with Shift.
+constexpr std::string_view kPlain =
+    "\0\0"
+    "1234567890-=\0\0"
+    "qwertyuiop[]\0\0"
+    "asdfghjkl;'`\0\\"
+    "zxcvbnm,./"sv;
+constexpr std::string_view kShifted =
+    "\0\0"
+    "!@#$%^&*()_+\0\0"
+    "QWERTYUIOP{}\0\0"
+    "ASDFGHJKL:\"~\0|"
+    "ZXCVBNM<>?"sv;
+constexpr std::uint8_t kSpaceScan = 0x39;
+constexpr std::uint8_t kLeftShiftScan = 0x2A;
+constexpr std::uint8_t kPauseScan = 0x45;
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The key and Shift that type this character, or none.
+std::optional<std::pair<std::uint8_t, bool>> keyForChar(char c) {
+    if (c == ' ') return std::pair{kSpaceScan, false};
+    if (c == 0) return std::nullopt;
+    if (auto i = kPlain.find(c); i != std::string_view::npos)
+        return std::pair{static_cast<std::uint8_t>(i), false};
+    if (auto i = kShifted.find(c); i != std::string_view::npos)
+        return std::pair{static_cast<std::uint8_t>(i), true};
+    return std::nullopt;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "1234" or "1234.5" milliseconds, to at most six decimals.
+std::optional<Nanos> parseTime(std::string_view s) {
+    Nanos ms = 0, fraction = 0;
+    std::size_t i = 0;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        if (ms > 9'000'000'000'000) return std::nullopt;
+        ms = ms * 10 + (s[i] - '0');
+    }
+    if (i == 0) return std::nullopt;
+    if (i < s.size()) {
+        if (s[i] != '.') return std::nullopt;
+        ++i;
+        int digits = 0;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, ++digits) {
+            if (digits == 6) return std::nullopt;
+            fraction = fraction * 10 + (s[i] - '0');
+        }
+        if (digits == 0 || i < s.size()) return std::nullopt;
+        for (; digits < 6; ++digits) fraction *= 10;
+    }
+    return ms * 1'000'000 + fraction;
+}
+
+std::string_view nextWord(std::string_view& rest) {
+    std::size_t b = rest.find_first_not_of(" \t");
+    if (b == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(b);
+    std::size_t e = rest.find_first_of(" \t");
+    std::string_view word = rest.substr(0, e);
+    rest.remove_prefix(e == std::string_view::npos ? rest.size() : e);
+    return word;
+}
+
+[[noreturn]] void fail(int line, const std::string& what) {
+    throw ScriptError("line " + std::to_string(line) + ": " + what);
+}
+
+KeyEvent at(Nanos time, std::uint8_t scan, bool extended, bool down) {
+    KeyEvent e;
+    e.time = time;
+    e.scan = scan;
+    e.extended = extended;
+    e.down = down;
+    return e;
+}
+
+}  // namespace
+
+std::optional<KeyEvent> keyByName(std::string_view name) {
+    if (sameName(name, "Pause")) {
+        KeyEvent e = at(0, kPauseScan, false, true);
+        e.pause = true;
+        return e;
+    }
+    for (const NamedKey& k : kNamedKeys)
+        if (sameName(name, k.name)) return at(0, k.scan, k.extended, true);
+    if (name.size() == 1) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        if (auto k = keyForChar(c); k && !k->second && c != ' ')
+            return at(0, k->first, false, true);
+        return std::nullopt;
+    }
+    if (name.size() >= 7 && sameName(name.substr(0, 5), "Scan:")) {
+        std::string_view hex = name.substr(5);
+        bool extended = false;
+        if (hex.size() == 4 && sameName(hex.substr(0, 2), "E0")) {
+            extended = true;
+            hex.remove_prefix(2);
+        }
+        if (hex.size() != 2) return std::nullopt;
+        int hi = hexDigit(hex[0]), lo = hexDigit(hex[1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        int scan = hi * 16 + lo;
+        if (scan < 1 || scan > 0x7F) return std::nullopt;
+        return at(0, static_cast<std::uint8_t>(scan), extended, true);
+    }
+    return std::nullopt;
+}
+
+std::string keyName(const KeyEvent& e) {
+    if (e.pause) return "Pause";
+    for (const NamedKey& k : kNamedKeys)
+        if (k.scan == e.scan && k.extended == e.extended) return k.name;
+    if (!e.extended && e.scan < kPlain.size() && kPlain[e.scan] != 0)
+        return std::string(1, kPlain[e.scan]);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, e.extended ? "Scan:E0%02X" : "Scan:%02X", e.scan);
+    return buf;
+}
+
+std::string formatEvent(const KeyEvent& e) {
+    char time[40];
+    const Nanos ms = e.time / 1'000'000, ns = e.time % 1'000'000;
+    if (ns == 0) {
+        std::snprintf(time, sizeof time, "%lld", static_cast<long long>(ms));
+    } else {
+        std::snprintf(time, sizeof time, "%lld.%06lld", static_cast<long long>(ms),
+                      static_cast<long long>(ns));
+        std::size_t n = std::char_traits<char>::length(time);
+        while (time[n - 1] == '0') time[--n] = 0;
+    }
+    return std::string(time) + (e.down ? " down " : " up ") + keyName(e);
+}
+
+std::vector<KeyEvent> parseScript(std::string_view text) {
+    std::vector<KeyEvent> events;
+    int lineNumber = 0;
+    Nanos lastTime = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        std::string_view rest = line;
+        std::string_view first = nextWord(rest);
+        if (first.empty() || first[0] == '#') continue;
+        std::optional<Nanos> time = parseTime(first);
+        if (!time)
+            fail(lineNumber, "expected a time in milliseconds, found '" + std::string(first) + "'");
+        if (*time < lastTime)
+            fail(lineNumber, "time " + std::string(first) + " comes before the line above");
+        lastTime = *time;
+
+        std::string_view verb = nextWord(rest);
+        if (verb == "type") {
+            if (rest.empty() || rest.size() < 2)
+                fail(lineNumber, "expected a text to type after 'type'");
+            std::string_view typed = rest.substr(1);  // one blank separates the text
+            Nanos t = *time;
+            for (char c : typed) {
+                auto key = keyForChar(c);
+                if (!key) {
+                    char shown[8];
+                    std::snprintf(
+                        shown, sizeof shown,
+                        std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "byte %02X",
+                        static_cast<unsigned char>(c));
+                    fail(lineNumber, std::string("cannot type ") + shown +
+                                         " (only the main keyboard's characters)");
+                }
+                if (key->second) events.push_back(at(t, kLeftShiftScan, false, true));
+                events.push_back(at(t, key->first, false, true));
+                events.push_back(at(t + kTapLength, key->first, false, false));
+                if (key->second) events.push_back(at(t + kTapLength, kLeftShiftScan, false, false));
+                t += kTypeSpacing;
+            }
+            continue;
+        }
+        if (verb != "down" && verb != "up" && verb != "tap")
+            fail(lineNumber, "expected down, up, tap or type, found '" + std::string(verb) + "'");
+        std::string_view name = nextWord(rest);
+        if (name.empty()) fail(lineNumber, "expected a key name after '" + std::string(verb) + "'");
+        std::optional<KeyEvent> key = keyByName(name);
+        if (!key) fail(lineNumber, "unknown key '" + std::string(name) + "'");
+        std::string_view extra = nextWord(rest);
+        if (!extra.empty() && extra[0] != '#')
+            fail(lineNumber, "expected nothing after the key, found '" + std::string(extra) + "'");
+        key->time = *time;
+        if (verb == "up") {
+            if (key->pause) fail(lineNumber, "Pause has no release");
+            key->down = false;
+        }
+        events.push_back(*key);
+        if (verb == "tap" && !key->pause) {
+            key->time = *time + kTapLength;
+            key->down = false;
+            events.push_back(*key);
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    return events;
+}
+
+std::vector<KeyEvent> loadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScriptError("cannot read the script " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return parseScript(text.str());
+    } catch (const ScriptError& e) {
+        throw ScriptError(path + " " + e.what());
+    }
+}
+
+ScriptWriter::ScriptWriter(const std::string& path) : out_(path, std::ios::binary) {
+    if (!out_) throw std::runtime_error("cannot write " + path);
+}
+
+void ScriptWriter::comment(std::string_view text) {
+    out_ << "# " << text << '\n';
+    out_.flush();
+}
+
+void ScriptWriter::write(const KeyEvent& event) {
+    out_ << formatEvent(event) << '\n';
+    out_.flush();
+}
+
+void ScriptFeed::set(std::vector<KeyEvent> events) {
+    events_ = std::move(events);
+    next_ = 0;
+}
+
+void ScriptFeed::take(Nanos now, std::vector<KeyEvent>& out) {
+    while (next_ < events_.size() && events_[next_].time <= now) out.push_back(events_[next_++]);
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+#pragma once
+// Key scripts: key events on the machine-time line, one a line, as --script
+// reads them and --record writes them.
+//
+//   # a comment line
+//   1000 tap LCtrl        # a key down, and up again 50 ms later
+//   1200 down Left
+//   1750.25 up Left       # times are machine milliseconds, to the nanosecond
+//   3000 type Captain     # keys 100 ms apart, LShift held around capitals
+//
+// Events: `down KEY`, `up KEY`, `tap KEY`, `type TEXT`. A `#` after a key
+// starts a comment; the text of `type` runs to the end of the line. Lines come
+// in time order. Key names: LCtrl RCtrl LAlt RAlt LShift RShift Left Right Up
+// Down PgUp PgDn Home End Insert Delete Space Esc Enter Backspace Tab F1..F12
+// Pause CapsLock NumLock ScrollLock, the keypad's KP0..KP9 KPPeriod KPPlus
+// KPMinus KPStar KPSlash KPEnter, the letters, digits and unshifted
+// punctuation of the main keyboard (- = [ ] \ ; ' ` , . /), and Scan:XX or
+// Scan:E0XX (hexadecimal) for any other scan code. Names are not case
+// sensitive. The arrows and PgDn are the grey keys; Pause has no release.
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+constexpr Nanos kTapLength = 50'000'000;     // a tap holds its key 50 ms
+constexpr Nanos kTypeSpacing = 100'000'000;  // `type` presses a key every 100 ms
+
+// A bad script: the message names the line and what was expected.
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The events of a script, in time order. Throws ScriptError.
+std::vector<KeyEvent> parseScript(std::string_view text);
+std::vector<KeyEvent> loadScript(const std::string& path);
+
+// The key with this name (time 0, down), or none.
+std::optional<KeyEvent> keyByName(std::string_view name);
+// The name of the event's key, as scripts write it.
+std::string keyName(const KeyEvent& event);
+
+// "MS down NAME" / "MS up NAME", without the line end.
+std::string formatEvent(const KeyEvent& event);
+
+// Writes key events to a file as they happen, in the script format.
+class ScriptWriter {
+  public:
+    // Throws std::runtime_error naming the file when it cannot be written.
+    explicit ScriptWriter(const std::string& path);
+    void comment(std::string_view text);
+    void write(const KeyEvent& event);
+
+  private:
+    std::ofstream out_;
+};
+
+// Script events waiting to be delivered, in time order.
+class ScriptFeed {
+  public:
+    void set(std::vector<KeyEvent> events);
+    // Appends every event due up to `now`.
+    void take(Nanos now, std::vector<KeyEvent>& out);
+    // The time of the next event, or kNever.
+    Nanos next() const { return next_ < events_.size() ? events_[next_].time : kNever; }
+
+  private:
+    std::vector<KeyEvent> events_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace host
