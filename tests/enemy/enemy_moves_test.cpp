@@ -59,14 +59,15 @@ struct CloakCase {
 class EnemyCloak : public EnemyFixture, public ::testing::WithParamInterface<CloakCase> {};
 
 // Cloaked, the picture is combined with `and`: on black nothing shows, on
-// light grey (7) the yellow light (14) shows as brown (6).
+// light grey (7) the yellow light (14) shows as brown (6). One step only: a
+// second `and` would meet the black border of the first.
 TEST_P(EnemyCloak, DrawsThePictureWithTheCloakCombine) {
     const CloakCase& c = GetParam();
     clearTo(c.background);
-    place(500, 159, 100);
+    place(500, 51, 100);
     game.enemyCloaked = c.cloaked;
     moveEnemyUp();
-    EXPECT_EQ(pc::pixelAt(500 - 11, 147 + 1), c.light);
+    EXPECT_EQ(pc::pixelAt(500 - 11, 47 + 1), c.light);
     if (c.cloaked == 1 && c.background == 0) {
         EXPECT_EQ(countScreen(0), 640 * 480);
     }
