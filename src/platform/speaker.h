@@ -13,4 +13,10 @@ void playMusic(std::string_view music);
 // True while the sound queue holds something that has not finished playing.
 bool soundPlaying();
 
+// A sound unit is 1/22 of a clock tick of 1/18.2 s: 1/400.4 s. The machine
+// time that `units` sound units take, to the nearest nanosecond.
+constexpr std::int64_t soundUnitsToNanos(std::int64_t units) {
+    return (units * 10'000'000'000 + 2002) / 4004;
+}
+
 }  // namespace pc

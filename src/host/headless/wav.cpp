@@ -1,10 +1,126 @@
-// Placeholder until WAV capture lands.
 #include "host/headless/wav.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "host/audio_render.h"
 
 namespace host {
-void writeWav(const std::string&, const std::vector<ToneSpan>&, Nanos) {
-    throw std::runtime_error("WAV capture not built yet");
+namespace {
+
+// The 44 bytes of a canonical PCM header, little-endian.
+class Header {
+  public:
+    explicit Header(std::uint32_t dataBytes) {
+        tag("RIFF");
+        put32(36 + dataBytes);
+        tag("WAVE");
+        tag("fmt ");
+        put32(16);
+        put16(1);  // PCM
+        put16(1);  // mono
+        put32(kSampleRate);
+        put32(kSampleRate * 2);  // bytes a second
+        put16(2);                // bytes a frame
+        put16(16);               // bits a sample
+        tag("data");
+        put32(dataBytes);
+    }
+    const unsigned char* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+
+  private:
+    void put16(std::uint32_t v) {
+        bytes_[at_++] = static_cast<unsigned char>(v & 0xff);
+        bytes_[at_++] = static_cast<unsigned char>((v >> 8) & 0xff);
+    }
+    void put32(std::uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    }
+    void tag(const char* t) {
+        for (int i = 0; i < 4; ++i) bytes_[at_++] = static_cast<unsigned char>(t[i]);
+    }
+
+    std::array<unsigned char, 44> bytes_{};
+    std::size_t at_ = 0;
+};
+
+// The file is written beside its final name and renamed over it only when
+// it is complete, so a failed or interrupted run never leaves half a file.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& path)
+        : path_(path), temp_(path + ".tmp" + std::to_string(::getpid())) {
+        file_ = std::fopen(temp_.c_str(), "wb");
+        if (file_ == nullptr) fail("cannot create");
+    }
+    ~TempFile() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!done_) std::remove(temp_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void write(const void* data, std::size_t bytes) {
+        if (std::fwrite(data, 1, bytes, file_) != bytes) fail("cannot write");
+    }
+    void commit() {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0) fail("cannot write");
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot rename into place");
+        done_ = true;
+    }
+
+  private:
+    [[noreturn]] void fail(const char* what) {
+        throw std::runtime_error(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+    }
+
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void writeWav(const std::string& path, const std::vector<ToneSpan>& spans, Nanos end) {
+    const std::int64_t samples = std::max<std::int64_t>(sampleAt(end), 0);
+    constexpr std::int64_t kMaxDataBytes = 0xffffffffLL - 36;
+    if (samples * 2 > kMaxDataBytes) {
+        throw std::runtime_error("cannot write " + path + ": too long for a WAV file");
+    }
+
+    AudioRenderer renderer;
+    for (const ToneSpan& span : spans) renderer.tone(span);
+
+    TempFile file(path);
+    const Header head(static_cast<std::uint32_t>(samples * 2));
+    file.write(head.data(), head.size());
+
+    std::vector<std::int16_t> chunk(1 << 16);
+    std::vector<unsigned char> bytes(chunk.size() * 2);
+    for (std::int64_t first = 0; first < samples;
+         first += static_cast<std::int64_t>(chunk.size())) {
+        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(samples - first, 1 << 16)));
+        renderer.render(first, chunk);
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            const auto v = static_cast<std::uint16_t>(chunk[i]);
+            bytes[2 * i] = static_cast<unsigned char>(v & 0xff);
+            bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        file.write(bytes.data(), chunk.size() * 2);
+    }
+    file.commit();
 }
+
 }  // namespace host
