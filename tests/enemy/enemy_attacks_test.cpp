@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Bands, EnemyBolt,
 
 // Hot keys pressed during an attack: CTRL and ALT are switched off, so their
 // presses are lost for good; F1 stays on and its handler runs in the middle,
-// with the shot on the screen.
+// with the shot on the screen, and the attack then goes on. Once the attack
+// is over the traps are on again.
 int handlerRuns = 0;
 int shotPixels = 0;
 int shotColour = 0;
@@ -123,6 +124,7 @@ TEST_P(EnemyAttackTraps, CtrlAndAltAreLostDuringAnAttack) {
     pc::sleepSeconds(2);  // lets a press after the attack arrive
     for (int i = 0; i < 3; ++i) pc::pollEvents();
     EXPECT_EQ(handlerRuns, c.runs);
+    EXPECT_LT(game.shieldPower, 200.0f) << "the attack did not go on to its end";
     if (c.runs == 1 && c.pressMs < 100) {
         EXPECT_GT(shotPixels, 0) << "the shot was not on the screen";
     }
