@@ -1,10 +1,70 @@
-// Placeholder until the command shell lands.
+// The command shell: the user's shell on a pseudo-terminal, shown live in the
+// text screen, with the keyboard going to it, until it exits.
 #include "platform/shell.h"
 
-#include "platform/error.h"
+#include <string>
+
+#include "platform/costs.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/shell_process.h"
+#include "platform/shell_terminal.h"
 
 namespace pc {
+
+namespace {
+
+// How long one pass waits for the shell's output, in real time: keys, the
+// window and the screen are served at least this often.
+constexpr int kPassMilliseconds = 10;
+
+// At most this much output is shown per pass, so that keys (Ctrl-C for one)
+// still get through while a program floods the terminal.
+constexpr std::size_t kOutputPerPass = 1 << 16;
+
+// While the shell runs, key presses come to it rather than to the key queue.
+class RawKeys {
+  public:
+    RawKeys() { setRawKeyMode(true); }
+    ~RawKeys() { setRawKeyMode(false); }
+    RawKeys(const RawKeys&) = delete;
+    RawKeys& operator=(const RawKeys&) = delete;
+};
+
+}  // namespace
+
 void runCommandShell() {
-    raiseError(5, "the command shell is not built yet");
+    enter(cost::kStep);
+    // The shell starts on the screen as the game left it (the box with its
+    // message stays, the prompt comes at the cursor below it).
+    Terminal terminal(frame());
+    ShellProcess shell(Terminal::kTermName);
+    RawKeys keys;
+    std::string output, input;
+    for (;;) {
+        bool alive = shell.running();
+        bool open = true;
+        output.clear();
+        if (alive) {
+            open = shell.read(output, kOutputPerPass);
+        } else {
+            shell.drain(output);
+        }
+        terminal.output(output);
+        RawKeyPress press;
+        while (takeRawKeyPress(press)) terminal.key(press);
+        input += terminal.takeInput();
+        if (alive && open) shell.write(input);
+        if (terminal.show(frame())) touchFrame();
+        // Ended by the shell's exit, or by a shell that let go of its
+        // terminal (it is hung up and reaped on the way out).
+        if (!alive || !open) return;
+        shell.waitForOutput(kPassMilliseconds);
+        // Machine time follows real time while a real process runs. The
+        // host presents the screen and delivers keys here; no trap handler
+        // runs inside the shell.
+        waitUntil(currentHost().realTimeNow(machineTime()), false);
+    }
 }
+
 }  // namespace pc

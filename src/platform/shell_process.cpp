@@ -1,0 +1,450 @@
+#include "platform/shell_process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/error.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+// The shells we know how to teach EXIT. Every other shell is treated as a
+// POSIX shell (ENV is the standard's start-up file of an interactive shell);
+// one that ignores ENV (csh, tcsh) still leaves with its own `exit`.
+enum class Kind { Posix, Bash, Zsh, Fish };
+
+Kind kindOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name == "bash" || name == "rbash") return Kind::Bash;
+    if (name == "zsh") return Kind::Zsh;
+    if (name == "fish") return Kind::Fish;
+    return Kind::Posix;
+}
+
+// Every spelling of "exit" but the shell's own: EXIT, Exit, eXiT and the rest.
+std::vector<std::string> exitSpellings() {
+    std::vector<std::string> names;
+    for (int mask = 1; mask < 16; ++mask) {
+        std::string name = "exit";
+        for (int i = 0; i < 4; ++i) {
+            if (mask & (1 << i)) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string posixExitFunctions() {
+    std::string out = "# EXIT, in any case, leaves the shell, as the game's message says.\n";
+    for (const std::string& name : exitSpellings()) out += name + "() { exit \"$@\"; }\n";
+    return out;
+}
+
+std::string fishExitFunctions() {
+    std::string out;
+    for (const std::string& name : exitSpellings()) {
+        out += "function " + name + "; exit $argv; end; ";
+    }
+    return out;
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+// Restores a variable we replaced for the start-up to what the user had.
+std::string restoreVariable(const char* name, const char* original) {
+    std::string out;
+    if (original != nullptr) {
+        out += std::string(name) + "=" + shellQuote(original) + "; export " + name + "\n";
+    } else {
+        out += std::string("unset ") + name + "\n";
+    }
+    return out;
+}
+
+// An interactive POSIX shell reads the file named by ENV. Ours reads the
+// user's own ENV file first (expanded as the shell would have expanded it)
+// and hands ENV back to the user for the shells started from this one.
+std::string posixStartup(const char* userEnv) {
+    std::string out;
+    if (userEnv != nullptr) {
+        std::string expandable;
+        for (char c : std::string(userEnv)) {
+            if (c == '"' || c == '\\') expandable += '\\';
+            expandable += c;
+        }
+        out += "__marlovex_env=\"" + expandable + "\"\n";
+        out += "if [ -r \"$__marlovex_env\" ]; then . \"$__marlovex_env\"; fi\n";
+        out += "unset __marlovex_env\n";
+    }
+    out += restoreVariable("ENV", userEnv);
+    return out + posixExitFunctions();
+}
+
+// bash --rcfile reads this instead of ~/.bashrc.
+std::string bashStartup() {
+    return "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n" + posixExitFunctions();
+}
+
+// zsh has no option naming a start-up file; it reads .zshenv and .zshrc from
+// $ZDOTDIR. Ours point it back at the user's own (also when the user's
+// .zshenv moves ZDOTDIR itself), then add EXIT.
+std::string zshEnvStartup(const char* userZdotdir, const std::string& ours) {
+    std::string out = restoreVariable("ZDOTDIR", userZdotdir);
+    out += "if [ -f \"${ZDOTDIR:-$HOME}/.zshenv\" ]; then . \"${ZDOTDIR:-$HOME}/.zshenv\"; fi\n";
+    out += "__marlovex_zdotdir_set=${ZDOTDIR+1}\n";
+    out += "__marlovex_zdotdir=${ZDOTDIR-}\n";
+    out += "ZDOTDIR=" + shellQuote(ours) + "\n";
+    return out;
+}
+
+std::string zshRcStartup() {
+    std::string out =
+        "if [ -n \"$__marlovex_zdotdir_set\" ]; then ZDOTDIR=$__marlovex_zdotdir; "
+        "else unset ZDOTDIR; fi\n";
+    out += "unset __marlovex_zdotdir __marlovex_zdotdir_set\n";
+    out += "if [ -f \"${ZDOTDIR:-$HOME}/.zshrc\" ]; then . \"${ZDOTDIR:-$HOME}/.zshrc\"; fi\n";
+    return out + posixExitFunctions();
+}
+
+// $TMPDIR when it is a usable directory whose name needs no quoting (ENV is
+// expanded by the shell), else /tmp.
+std::string temporaryDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || dir[0] != '/') return "/tmp";
+    for (const char* c = dir; *c != '\0'; ++c) {
+        bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                     (*c >= '0' && *c <= '9') || std::strchr("/._+-,", *c) != nullptr;
+        if (!plain) return "/tmp";
+    }
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || access(dir, W_OK | X_OK) != 0) {
+        return "/tmp";
+    }
+    return dir;
+}
+
+std::string errnoText(int e) {
+    return std::strerror(e);
+}
+
+[[noreturn]] void fail(int e, const std::string& reason) {
+    std::fprintf(stderr, "marlovex: cannot start the command shell: %s\n", reason.c_str());
+    raiseError(e == ENOMEM || e == EAGAIN ? 7 : 5, reason);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The shell named by $SHELL, found on PATH when it is a bare name.
+std::string wantedShell() {
+    const char* shell = std::getenv("SHELL");
+    if (shell == nullptr || shell[0] == '\0') return "/bin/sh";
+    std::string name = shell;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return name;
+        start = end + 1;
+    }
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// In the child between fork and exec only async-signal-safe calls are made
+// (the game may have other threads, an audio thread for one).
+[[noreturn]] void execShell(const char* path, char** argv, char** envp, int report, int maxFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) sigaction(s, &action, nullptr);
+    // None of the game's descriptors goes on into the shell.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    execve(path, argv, envp);
+    int e = errno;
+    ssize_t ignored = ::write(report, &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+}
+
+}  // namespace
+
+ShellProcess::ShellProcess(const std::string& term) {
+    try {
+        std::string wanted = wantedShell();
+        std::string reason;
+        int e = start(wanted, term, reason);
+        if (e != 0 && wanted != "/bin/sh") {
+            // The player wants a shell more than an error: the standard one
+            // stands in for a $SHELL that cannot run.
+            std::fprintf(stderr, "marlovex: %s; starting /bin/sh instead\n", reason.c_str());
+            e = start("/bin/sh", term, reason);
+        }
+        if (e != 0) fail(e, reason);
+    } catch (...) {
+        removeFiles();
+        throw;
+    }
+}
+
+int ShellProcess::start(const std::string& path, const std::string& term, std::string& reason) {
+    removeFiles();
+    Kind kind = kindOf(path);
+    std::string directory = temporaryDirectory();
+
+    auto makeFile = [&](std::string name, const std::string& text) {
+        int fd;
+        if (name.empty()) {
+            name = directory + "/marlovex-shell-XXXXXX";
+            fd = mkostemp(name.data(), O_CLOEXEC);
+        } else {
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
+        if (fd < 0) {
+            int e = errno;
+            fail(e, "cannot create the start-up file in " + directory + ": " + errnoText(e));
+        }
+        files_.push_back(name);
+        bool written = writeAll(fd, text);
+        int e = errno;
+        close(fd);
+        if (!written) fail(e, "cannot write the start-up file " + name + ": " + errnoText(e));
+        return name;
+    };
+
+    std::vector<std::string> args = {path.substr(path.find_last_of('/') + 1)};
+    std::vector<std::string> replaced = {"TERM", "COLUMNS", "LINES", "COLORTERM"};
+    std::vector<std::string> added = {"TERM=" + term};
+    switch (kind) {
+        case Kind::Bash:
+            args.push_back("--rcfile");
+            args.push_back(makeFile({}, bashStartup()));
+            break;
+        case Kind::Posix:
+            replaced.push_back("ENV");
+            added.push_back("ENV=" + makeFile({}, posixStartup(std::getenv("ENV"))));
+            break;
+        case Kind::Zsh: {
+            std::string dir = directory + "/marlovex-shell-XXXXXX";
+            if (mkdtemp(dir.data()) == nullptr) {
+                int e = errno;
+                fail(e,
+                     "cannot create the start-up directory in " + directory + ": " + errnoText(e));
+            }
+            files_.push_back(dir + "/");
+            makeFile(dir + "/.zshenv", zshEnvStartup(std::getenv("ZDOTDIR"), dir));
+            makeFile(dir + "/.zshrc", zshRcStartup());
+            replaced.push_back("ZDOTDIR");
+            added.push_back("ZDOTDIR=" + dir);
+            break;
+        }
+        case Kind::Fish:
+            args.push_back("--init-command");
+            args.push_back(fishExitFunctions());
+            break;
+    }
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    int maxFd = files.rlim_cur == RLIM_INFINITY
+                    ? 65536
+                    : static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536));
+
+    // The child tells through this pipe why its exec failed; a pipe closed
+    // with nothing in it means the shell runs.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        int e = errno;
+        fail(e, "cannot make a pipe: " + errnoText(e));
+    }
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        int e = errno;
+        close(report[0]);
+        close(report[1]);
+        fail(e, "cannot open a pseudo-terminal: " + errnoText(e));
+    }
+    if (pid == 0) execShell(path.c_str(), argv.data(), envp.data(), report[1], maxFd);
+
+    close(report[1]);
+    int execError = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &execError, sizeof execError);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof execError)) {
+        close(master);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        removeFiles();
+        reason = "cannot run " + path + ": " + errnoText(execError);
+        return execError;
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    master_ = master;
+    pid_ = pid;
+    path_ = path;
+    return 0;
+}
+
+ShellProcess::~ShellProcess() {
+    if (master_ >= 0) close(master_);  // hangs the terminal up
+    if (pid_ > 0) {
+        kill(pid_, SIGHUP);
+        // A shell that ignores the hang-up gets a little while, then the kill.
+        bool gone = false;
+        for (int i = 0; i < 50 && !gone; ++i) {
+            pid_t r = waitpid(pid_, nullptr, WNOHANG);
+            gone = r == pid_ || (r < 0 && errno != EINTR);
+            if (!gone) poll(nullptr, 0, 10);
+        }
+        if (!gone) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    removeFiles();
+}
+
+void ShellProcess::removeFiles() {
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+        if (!file->empty() && file->back() == '/') {
+            rmdir(file->c_str());
+        } else {
+            unlink(file->c_str());
+        }
+    }
+    files_.clear();
+}
+
+bool ShellProcess::running() {
+    if (pid_ <= 0) return false;
+    pid_t r = waitpid(pid_, nullptr, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool ShellProcess::read(std::string& into, std::size_t limit) {
+    char buffer[4096];
+    std::size_t taken = 0;
+    while (taken < limit) {
+        ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, limit - taken));
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            taken += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return true;
+        } else {
+            return false;  // EIO: the last holder of the terminal closed it
+        }
+    }
+    return true;
+}
+
+void ShellProcess::drain(std::string& into) {
+    // A program the shell left running in the background may hold the
+    // terminal open; what it writes later is not the shell's.
+    constexpr std::size_t kLimit = 1 << 18;
+    std::size_t start = into.size();
+    while (into.size() - start < kLimit) {
+        if (!read(into, kLimit - (into.size() - start))) return;
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 50) == 0) return;
+    }
+}
+
+void ShellProcess::write(std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            break;
+        } else {
+            done = bytes.size();  // nobody reads the terminal any more
+        }
+    }
+    bytes.erase(0, done);
+}
+
+void ShellProcess::waitForOutput(int milliseconds) {
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, milliseconds);
+}
+
+}  // namespace pc

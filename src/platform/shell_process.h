@@ -1,0 +1,58 @@
+#pragma once
+// The user's shell as a child process on a pseudo-terminal of 25 x 80.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class ShellProcess {
+  public:
+    // Starts $SHELL (or /bin/sh when it is unset, empty or cannot be
+    // started) in the current directory, interactive, with a start-up file of
+    // ours that lets EXIT in any case leave it. `term` is the terminal type
+    // the shell is told it runs in. A shell that cannot be started throws
+    // pc::Error 7 when the system is out of memory or processes, 5 otherwise,
+    // after saying why on stderr; nothing is left behind then.
+    explicit ShellProcess(const std::string& term);
+    // A shell still running is hung up and reaped; every descriptor and
+    // start-up file goes.
+    ~ShellProcess();
+    ShellProcess(const ShellProcess&) = delete;
+    ShellProcess& operator=(const ShellProcess&) = delete;
+
+    // False once the shell has exited (it is reaped then).
+    bool running();
+
+    // Appends what the shell wrote and is waiting to be read, at most
+    // `limit` bytes. Returns false when the terminal is hung up (nobody holds
+    // it open any more) and nothing more will come.
+    bool read(std::string& into, std::size_t limit);
+
+    // After the shell has exited: everything it wrote before it went.
+    void drain(std::string& into);
+
+    // Sends bytes as typed input; what the terminal cannot take yet stays in
+    // `bytes` for the next call.
+    void write(std::string& bytes);
+
+    // Waits at most `milliseconds` of real time for output.
+    void waitForOutput(int milliseconds);
+
+    pid_t pid() const { return pid_; }
+    // The shell actually started, and its start-up files (for the tests).
+    const std::string& path() const { return path_; }
+    const std::vector<std::string>& startupFiles() const { return files_; }
+
+  private:
+    int start(const std::string& path, const std::string& term, std::string& reason);
+    void removeFiles();
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string path_;
+    std::vector<std::string> files_;  // removed in reverse order; a trailing '/' is a directory
+};
+
+}  // namespace pc

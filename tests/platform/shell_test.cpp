@@ -1,0 +1,609 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/frame.h"
+#include "host/headless/headless_host.h"
+#include "platform/error.h"
+#include "platform/machine.h"
+#include "platform/shell.h"
+#include "platform/shell_process.h"
+#include "platform/shell_terminal.h"
+
+namespace {
+
+constexpr std::uint8_t kBoxAttribute = 0x9F;      // white on light blue
+constexpr std::uint8_t kMessageAttribute = 0x9E;  // yellow on light blue
+
+host::Cell& cellAt(host::Frame& f, int row, int column) {
+    return f.cells[(row - 1) * host::Frame::kTextColumns + (column - 1)];
+}
+
+// The text screen as the F2 key leaves it just before the shell starts: the
+// double-lined box on rows 2 to 4 with the message inside, the cursor at the
+// start of row 5.
+host::Frame boxScreen() {
+    host::Frame f;
+    auto put = [&](int row, int column, const std::string& text, std::uint8_t attribute) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            cellAt(f, row, column + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
+                                                            attribute};
+        }
+    };
+    put(2, 17, " \xC9" + std::string(36, '\xCD') + "\xBB", kBoxAttribute);
+    put(3, 17, " \xBA" + std::string(36, ' ') + "\xBA", kBoxAttribute);
+    put(3, 22, "Type EXIT to Return to MARLOVEX", kMessageAttribute);
+    put(4, 17, " \xC8" + std::string(36, '\xCD') + "\xBC", kBoxAttribute);
+    f.cursorRow = 5;
+    f.cursorColumn = 1;
+    return f;
+}
+
+std::string rowText(const host::Frame& f, int row) {
+    std::string text;
+    for (int column = 0; column < host::Frame::kTextColumns; ++column) {
+        text += static_cast<char>(f.cells[(row - 1) * host::Frame::kTextColumns + column].ch);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+bool sameRow(const host::Frame& a, int rowA, const host::Frame& b, int rowB) {
+    for (int column = 0; column < host::Frame::kTextColumns; ++column) {
+        const host::Cell& x = a.cells[(rowA - 1) * host::Frame::kTextColumns + column];
+        const host::Cell& y = b.cells[(rowB - 1) * host::Frame::kTextColumns + column];
+        if (x.ch != y.ch || x.attribute != y.attribute) return false;
+    }
+    return true;
+}
+
+// --- The terminal on its own --------------------------------------------
+
+TEST(ShellTerminal, OutputFollowsTheGameScreenBelowTheBox) {
+    host::Frame before = boxScreen();
+    host::Frame screen = before;
+    pc::Terminal terminal(screen);
+    terminal.output("$ echo hello\r\nhello\r\n$ ");
+    EXPECT_TRUE(terminal.show(screen));
+    for (int row : {1, 2, 3, 4}) EXPECT_TRUE(sameRow(screen, row, before, row)) << row;
+    EXPECT_EQ(rowText(screen, 5), "$ echo hello");
+    EXPECT_EQ(rowText(screen, 6), "hello");
+    EXPECT_EQ(cellAt(screen, 6, 1).attribute, 0x07);
+    EXPECT_EQ(screen.cursorRow, 7);
+    EXPECT_EQ(screen.cursorColumn, 3);
+    EXPECT_FALSE(terminal.show(screen));
+}
+
+TEST(ShellTerminal, ScrollsTheBoxAwayUpward) {
+    host::Frame before = boxScreen();
+    host::Frame screen = before;
+    pc::Terminal terminal(screen);
+    // From row 5, 21 lines fill the screen and each one more scrolls it.
+    for (int i = 1; i <= 22; ++i) terminal.output("line " + std::to_string(i) + "\r\n");
+    terminal.show(screen);
+    EXPECT_TRUE(sameRow(screen, 1, before, 3));  // the message, colours and all
+    EXPECT_TRUE(sameRow(screen, 2, before, 4));
+    EXPECT_EQ(rowText(screen, 3), "line 1");
+    EXPECT_EQ(rowText(screen, 24), "line 22");
+    EXPECT_EQ(rowText(screen, 25), "");
+    for (int i = 23; i <= 30; ++i) terminal.output("line " + std::to_string(i) + "\r\n");
+    terminal.show(screen);
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(rowText(screen, row).find("EXIT"), std::string::npos) << row;
+    }
+    EXPECT_EQ(rowText(screen, 1), "line 7");
+    EXPECT_EQ(screen.cursorRow, 25);
+}
+
+TEST(ShellTerminal, ColoursBecomeTextAttributes) {
+    struct Case {
+        const char* sgr;
+        std::uint8_t attribute;
+    };
+    const Case cases[] = {
+        {"", 0x07},                       // the PC's grey on black where none is asked
+        {"\x1b[31m", 0x04},               // ANSI red is the PC's colour 4
+        {"\x1b[34;43m", 0x61},            // blue on yellow (brown)
+        {"\x1b[1;32m", 0x0A},             // bold is bright
+        {"\x1b[1m", 0x0F},                // bold default: white
+        {"\x1b[95m", 0x0D},               // bright magenta
+        {"\x1b[104m", 0x97},              // bright blue background
+        {"\x1b[7m", 0x70},                // reverse video
+        {"\x1b[7;31;42m", 0x42},          // reverse swaps the asked colours
+        {"\x1b[38;5;9m", 0x0C},           // palette 0-15 are the 16 colours
+        {"\x1b[38;5;21m", 0x01},          // (0,0,255): nearest is blue
+        {"\x1b[38;5;240m", 0x08},         // grey 88: dark grey
+        {"\x1b[38;2;250;250;80m", 0x0E},  // nearest is yellow
+        {"\x1b[48;2;0;160;170m", 0x37},   // nearest is cyan
+    };
+    for (const Case& c : cases) {
+        host::Frame screen = boxScreen();
+        pc::Terminal terminal(screen);
+        terminal.output(std::string("\x1b[H") + c.sgr + "X");
+        terminal.show(screen);
+        EXPECT_EQ(cellAt(screen, 1, 1).ch, 'X');
+        EXPECT_EQ(int{cellAt(screen, 1, 1).attribute}, int{c.attribute})
+            << testing::PrintToString(std::string(c.sgr));
+    }
+}
+
+TEST(ShellTerminal, CharactersBecomeCodePage437) {
+    struct Case {
+        const char* utf8;
+        std::uint8_t first, second;
+    };
+    const Case cases[] = {
+        {"Az", 'A', 'z'},
+        {"\u00e9\u00fc", 0x82, 0x81},  // é ü
+        {"\u2500\u2588", 0xC4, 0xDB},  // ─ █
+        {"\u20ac!", 0xFE, '!'},        // € has no glyph: the small block
+        {"\u65e5!", 0xFE, ' '},        // a wide character, and its right half
+    };
+    for (const Case& c : cases) {
+        host::Frame screen = boxScreen();
+        pc::Terminal terminal(screen);
+        terminal.output(std::string("\x1b[H") + c.utf8);
+        terminal.show(screen);
+        EXPECT_EQ(int{cellAt(screen, 1, 1).ch}, int{c.first}) << c.utf8;
+        EXPECT_EQ(int{cellAt(screen, 1, 2).ch}, int{c.second}) << c.utf8;
+    }
+}
+
+TEST(ShellTerminal, CursorFollowsTheProgram) {
+    host::Frame screen = boxScreen();
+    pc::Terminal terminal(screen);
+    terminal.output("\x1b[10;42H\x1b[?25l");
+    terminal.show(screen);
+    EXPECT_EQ(screen.cursorRow, 10);
+    EXPECT_EQ(screen.cursorColumn, 42);
+    EXPECT_FALSE(screen.cursorVisible);
+    // It answers where it stands, in the terminal's own coordinates.
+    terminal.output("\x1b[6n");
+    EXPECT_EQ(terminal.takeInput(), "\x1b[10;42R");
+    EXPECT_EQ(terminal.takeInput(), "");
+}
+
+TEST(ShellTerminal, KeysBecomeTheBytesATerminalSends) {
+    struct Case {
+        const char* name;
+        pc::RawKeyPress press;
+        const char* bytes;
+    };
+    auto key = [](std::uint8_t scan, char ascii) {
+        pc::RawKeyPress p;
+        p.scan = scan;
+        p.ascii = ascii;
+        return p;
+    };
+    auto grey = [](std::uint8_t scan) {
+        pc::RawKeyPress p;
+        p.scan = scan;
+        p.extended = true;
+        return p;
+    };
+    auto with = [](pc::RawKeyPress p, bool shift, bool ctrl, bool alt) {
+        p.shift = shift;
+        p.ctrl = ctrl;
+        p.alt = alt;
+        return p;
+    };
+    const Case cases[] = {
+        {"a", key(0x1E, 'a'), "a"},
+        {"shift A", with(key(0x1E, 'A'), true, false, false), "A"},
+        {"digit", key(0x04, '3'), "3"},
+        {"Enter", key(0x1C, '\r'), "\r"},
+        {"keypad Enter", grey(0x1C), "\r"},
+        {"Backspace", key(0x0E, '\b'), "\x7f"},
+        {"Tab", key(0x0F, '\t'), "\t"},
+        {"Esc", key(0x01, '\x1b'), "\x1b"},
+        {"Up", grey(0x48), "\x1b[A"},
+        {"Down", grey(0x50), "\x1b[B"},
+        {"Right", grey(0x4D), "\x1b[C"},
+        {"Left", grey(0x4B), "\x1b[D"},
+        {"keypad Left, Num Lock off", key(0x4B, 0), "\x1b[D"},
+        {"keypad 4, Num Lock on", key(0x4B, '4'), "4"},
+        {"Delete", grey(0x53), "\x1b[3~"},
+        {"Ctrl-C", with(key(0x2E, '\x03'), false, true, false), "\x03"},
+        {"Ctrl-A, no character", with(key(0x1E, 0), false, true, false), "\x01"},
+        {"Ctrl-Z", with(key(0x2C, '\x1a'), false, true, false), "\x1a"},
+        {"Ctrl-J", with(key(0x24, '\n'), false, true, false), "\n"},
+        {"Ctrl-[", with(key(0x1A, '\x1b'), false, true, false), "\x1b"},
+        {"Alt-x", with(key(0x2D, 0), false, false, true), "\x1bx"},
+        {"Alt-shift-x", with(key(0x2D, 0), true, false, true), "\x1bX"},
+        {"F12 on its own", key(0x58, 0), "\x1b[24~"},
+    };
+    for (const Case& c : cases) {
+        host::Frame screen = boxScreen();
+        pc::Terminal terminal(screen);
+        terminal.key(c.press);
+        EXPECT_EQ(terminal.takeInput(), c.bytes) << c.name;
+    }
+    // A program that asks for application cursor keys gets them.
+    host::Frame screen = boxScreen();
+    pc::Terminal terminal(screen);
+    terminal.output("\x1b[?1h");
+    terminal.key(grey(0x48));
+    EXPECT_EQ(terminal.takeInput(), "\x1bOA");
+}
+
+// --- The shell process ---------------------------------------------------
+
+using namespace std::chrono_literals;
+
+int openDescriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+bool noChildLeft() {
+    int status;
+    return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+// Each case gets its own HOME (no start-up files of the machine's user) and
+// its own TMPDIR (so what the shell leaves there can be seen), and $SHELL as
+// the case sets it; the environment is put back afterwards.
+class ShellProcessTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"SHELL", "HOME", "TMPDIR", "ENV", "ZDOTDIR"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        char base[] = "/tmp/marlovex-shell-test-XXXXXX";
+        root_ = mkdtemp(base);
+        home_ = root_ + "/home";
+        tmp_ = root_ + "/tmp";
+        std::filesystem::create_directory(home_);
+        std::filesystem::create_directory(tmp_);
+        setenv("HOME", home_.c_str(), 1);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        setenv("SHELL", "/bin/sh", 1);
+        unsetenv("ENV");
+        unsetenv("ZDOTDIR");
+        descriptors_ = openDescriptors();
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        std::filesystem::remove_all(root_);
+    }
+
+    void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+        std::ofstream(path) << text;
+        chmod(path.c_str(), mode);
+    }
+    // Nothing of ours is left: no child, no descriptor, no start-up file.
+    void expectNothingLeft() {
+        EXPECT_TRUE(noChildLeft());
+        EXPECT_EQ(openDescriptors(), descriptors_);
+        for (const auto& entry : std::filesystem::directory_iterator(tmp_)) {
+            // (fish keeps a runtime directory of its own there)
+            if (entry.path().filename().string().rfind("marlovex-", 0) == 0) {
+                ADD_FAILURE() << "left behind: " << entry.path();
+            }
+        }
+    }
+
+    std::string root_, home_, tmp_;
+    int descriptors_ = 0;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A shell on a terminal, driven as a player would drive it.
+struct Session {
+    host::Frame screen = boxScreen();
+    pc::Terminal terminal{screen};
+    pc::ShellProcess shell{pc::Terminal::kTermName};
+
+    void type(std::string text) {
+        while (!text.empty()) shell.write(text);
+    }
+    bool shows(const std::string& text) const {
+        for (int row = 1; row <= host::Frame::kTextRows; ++row) {
+            if (rowText(screen, row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Runs the terminal until `done` holds or the shell has gone, for at
+    // most five seconds of real time: the shell is a real process.
+    bool runUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool alive = shell.running();
+            std::string out;
+            if (alive) {
+                shell.read(out, 1 << 16);
+            } else {
+                shell.drain(out);
+            }
+            terminal.output(out);
+            terminal.show(screen);
+            std::string answers = terminal.takeInput();
+            shell.write(answers);
+            if (done()) return true;
+            if (!alive) return false;
+            shell.waitForOutput(20);
+        }
+        return false;
+    }
+    bool runUntilShown(const std::string& text) {
+        return runUntil([&] { return shows(text); });
+    }
+    bool runUntilExit() {
+        return runUntil([&] { return !shell.running(); });
+    }
+};
+
+TEST_F(ShellProcessTest, EveryCaseOfExitLeaves) {
+    struct Case {
+        const char* shell;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"/bin/sh", "EXIT"},
+        {"/bin/sh", "Exit"},
+        {"/bin/sh", "exit"},
+        {"/bin/bash", "EXIT"},
+        {"/bin/bash", "eXiT"},
+        {"/bin/bash", "exit"},
+        // Where they are installed:
+        {"/usr/bin/zsh", "EXIT"},
+        {"/usr/bin/zsh", "exit"},
+        {"/usr/bin/fish", "Exit"},
+        {"/usr/bin/fish", "exit"},
+    };
+    for (const Case& c : cases) {
+        if (access(c.shell, X_OK) != 0) continue;
+        setenv("SHELL", c.shell, 1);
+        {
+            Session session;
+            EXPECT_EQ(session.shell.path(), c.shell);
+            session.type(std::string(c.word) + "\r");
+            EXPECT_TRUE(session.runUntilExit()) << c.shell << " " << c.word;
+        }
+        expectNothingLeft();
+    }
+}
+
+TEST_F(ShellProcessTest, TheShellRunsHereInA25By80Terminal) {
+    Session session;
+    session.type("stty size; echo \"term=$TERM\"; echo \"here=$(pwd)\"\r");
+    std::string here = std::filesystem::current_path().string();
+    EXPECT_TRUE(session.runUntil([&] {
+        return session.shows("25 80") && session.shows("term=xterm") &&
+               session.shows("here=" + here);
+    }));
+}
+
+TEST_F(ShellProcessTest, TheUsersOwnStartUpIsStillRead) {
+    struct Case {
+        const char* shell;
+        std::string file;      // the user's start-up file
+        const char* variable;  // what points the shell at it, as the user set it
+        std::string value;
+    };
+    const Case cases[] = {
+        {"/bin/bash", home_ + "/.bashrc", "ENV", ""},
+        {"/bin/sh", home_ + "/.shrc", "ENV", "$HOME/.shrc"},  // expanded as ENV is
+        {"/usr/bin/zsh", home_ + "/.zshrc", "ZDOTDIR", ""},
+        {"/usr/bin/zsh", home_ + "/zdot/.zshrc", "ZDOTDIR", home_ + "/zdot"},
+    };
+    for (const Case& c : cases) {
+        if (access(c.shell, X_OK) != 0) continue;
+        setenv("SHELL", c.shell, 1);
+        if (!c.value.empty()) setenv(c.variable, c.value.c_str(), 1);
+        std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+        writeFile(c.file, "users_rc=yes\n");
+        {
+            Session session;
+            // The variable is the user's again for the shells started from this one.
+            session.type(std::string("echo \"rc=$users_rc var=${") + c.variable + "-none}\"\r");
+            std::string expected = "rc=yes var=" + (c.value.empty() ? "none" : c.value);
+            EXPECT_TRUE(session.runUntilShown(expected)) << c.shell << " " << c.file;
+        }
+        unsetenv(c.variable);
+        std::filesystem::remove(c.file);
+        expectNothingLeft();
+    }
+}
+
+TEST_F(ShellProcessTest, StartUpFileIsPrivateAndRemovedAfterwards) {
+    {
+        Session session;
+        ASSERT_EQ(session.shell.startupFiles().size(), 1u);
+        const std::string& file = session.shell.startupFiles()[0];
+        EXPECT_EQ(file.rfind(tmp_ + "/", 0), 0u) << file;
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600);
+        session.type("EXIT\r");
+        EXPECT_TRUE(session.runUntilExit());
+    }
+    expectNothingLeft();
+}
+
+TEST_F(ShellProcessTest, AShellStillRunningIsHungUpAndReaped) {
+    {
+        Session session;
+        session.type("echo ready\r");
+        EXPECT_TRUE(session.runUntil([&] { return session.shows("ready"); }));
+    }
+    expectNothingLeft();
+}
+
+TEST_F(ShellProcessTest, AShellThatCannotRunGivesWayToTheStandardOne) {
+    writeFile(home_ + "/notashell", "not a program\n", 0644);
+    setenv("SHELL", (home_ + "/notashell").c_str(), 1);
+    {
+        Session session;
+        EXPECT_EQ(session.shell.path(), "/bin/sh");
+        session.type("EXIT\r");
+        EXPECT_TRUE(session.runUntilExit());
+    }
+    expectNothingLeft();
+}
+
+// --- runCommandShell: the whole of it, on the headless host -----------------
+
+constexpr pc::Nanos kMs = 1'000'000;
+
+// Key events that type `text` on a US keyboard from machine time `at` (ms),
+// a key every 2 ms; "^d" is Ctrl-D.
+std::vector<host::KeyEvent> typing(const std::string& text, pc::Nanos at) {
+    static const std::string kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                        "\\zxcvbnm,./"};
+    static const std::uint8_t kRowStart[] = {0x02, 0x10, 0x1E, 0x2B};
+    std::vector<host::KeyEvent> events;
+    pc::Nanos t = at * kMs;
+    auto press = [&](std::uint8_t scan, bool down) {
+        events.push_back({.time = t, .scan = scan, .down = down});
+        t += kMs;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        std::uint8_t modifier = 0;
+        if (c == '^') {
+            modifier = 0x1D;  // left Ctrl
+            c = text[++i];
+        } else if (c >= 'A' && c <= 'Z') {
+            modifier = 0x2A;  // left Shift
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        std::uint8_t scan = c == ' ' ? 0x39 : c == '\r' ? 0x1C : 0;
+        for (int row = 0; row < 4 && scan == 0; ++row) {
+            if (auto at = kRows[row].find(c); at != std::string::npos) {
+                scan = static_cast<std::uint8_t>(kRowStart[row] + at);
+            }
+        }
+        EXPECT_NE(scan, 0) << "no key for " << c;
+        if (modifier) press(modifier, true);
+        press(scan, true);
+        press(scan, false);
+        if (modifier) press(modifier, false);
+    }
+    return events;
+}
+
+class CommandShellTest : public ShellProcessTest {
+  protected:
+    void SetUp() override {
+        ShellProcessTest::SetUp();
+        // A shell that never leaves ends the run rather than the test.
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        before_ = pc::frame();
+    }
+    void script(std::vector<std::pair<std::string, pc::Nanos>> typed) {
+        std::vector<host::KeyEvent> events;
+        for (const auto& [text, at] : typed) {
+            auto more = typing(text, at);
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        host_.setScript(events);
+    }
+    std::string row(int r) const { return rowText(pc::frame(), r); }
+    bool boxStillThere() const {
+        return sameRow(pc::frame(), 2, before_, 2) && sameRow(pc::frame(), 3, before_, 3) &&
+               sameRow(pc::frame(), 4, before_, 4);
+    }
+    // A row below the box showing what the shell printed (after its prompt,
+    // which comes before or after the echo of what was typed ahead).
+    bool printed(const std::string& text) const {
+        for (int r = 5; r <= host::Frame::kTextRows; ++r) {
+            std::string line = row(r);
+            if (line.size() >= text.size() &&
+                line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+                line.find("echo") == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    host::HeadlessHost host_;
+    host::Frame before_;
+};
+
+TEST_F(CommandShellTest, EchoHelloThenEXIT) {
+    script({{"echo hello\r", 20}, {"EXIT\r", 60}});
+    pc::runCommandShell();
+    EXPECT_TRUE(printed("hello"));
+    EXPECT_TRUE(boxStillThere());
+    // Machine time followed real time until the script's last key.
+    EXPECT_GE(pc::machineTime(), 60 * kMs);
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, TheShellsOwnWaysOutLeaveToo) {
+    for (const char* way : {"exit\r", "^d"}) {
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        script({{way, 20}});
+        pc::runCommandShell();
+        expectNothingLeft();
+    }
+}
+
+TEST_F(CommandShellTest, OutputScrollsTheBoxAway) {
+    script({{"seq 30\r", 20}, {"EXIT\r", 60}});
+    pc::runCommandShell();
+    for (int r = 1; r <= host::Frame::kTextRows; ++r) {
+        EXPECT_EQ(row(r).find("Type EXIT to Return"), std::string::npos) << r;
+    }
+    EXPECT_TRUE(printed("30"));
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, WhatTheShellPrintsAsItLeavesIsShown) {
+    writeFile(home_ + "/.shrc", "echo leaving now; exit\n");
+    setenv("ENV", (home_ + "/.shrc").c_str(), 1);
+    pc::runCommandShell();
+    EXPECT_EQ(row(5), "leaving now");
+    EXPECT_TRUE(boxStillThere());
+    expectNothingLeft();
+}
+
+TEST_F(CommandShellTest, NoTerminalToBeHadIsError5) {
+    // Room for the start-up file and the pipe, none for a pseudo-terminal.
+    int first = open("/dev/null", O_RDONLY);
+    int second = open("/dev/null", O_RDONLY);
+    close(first);
+    close(second);
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(second + 1);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    std::optional<int> number;
+    try {
+        pc::runCommandShell();
+    } catch (const pc::Error& e) {
+        number = e.number;
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(number, 5);
+    EXPECT_TRUE(boxStillThere());
+    expectNothingLeft();
+}
+
+}  // namespace
