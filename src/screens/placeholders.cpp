@@ -6,5 +6,4 @@ void playTitleSequence() {}
 void runDemonstration() {}
 void wipeScreen() {}
 void showInstructions(std::string_view) {}
-void confirmQuit() {}
 const std::string_view themeOpening = "T200MLO3CEG";
