@@ -4,6 +4,7 @@
 
 #include "enemy/enemy.h"
 #include "flow/game_state.h"
+#include "flow/step.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/numbers.h"
@@ -20,37 +21,38 @@ std::int16_t sparkColour() {
 
 // Kind 0 after the advance (behind and around the ship), 1 after a move down
 // (above it), 2 after a move up (below it); any other kind draws nothing. The
-// random numbers are drawn in the order of the arguments, left to right.
+// random numbers are drawn in the order of the arguments, left to right, and
+// the ship's place is read at each spark (a hot key may have moved it).
 void drawEnemySparks(std::int16_t kind) {
-    const int x = game.enemyX;
-    const int y = game.enemyY;
     std::int16_t a = 0;
     std::int16_t b = 0;
     std::int16_t c = 0;
     if (kind == 0) {
         a = pc::wrap16(pc::randomInt(100) * 3);
         b = pc::randomInt(47);
-        pc::setPixel(x - a, y + b, sparkColour());
+        pc::setPixel(game.enemyX - a, game.enemyY + b, sparkColour());
         b = pc::randomInt(47);
-        pc::setPixel(x + 130, y + b, sparkColour());
+        pc::setPixel(game.enemyX + 130, game.enemyY + b, sparkColour());
         b = pc::randomInt(7);
         c = pc::toInt16(pc::random() * 146.6f);
-        pc::setPixel(x - c, y + b, sparkColour());
+        pc::setPixel(game.enemyX - c, game.enemyY + b, sparkColour());
         // 90 to 196 pixels below the ship, at a real row that setPixel rounds.
-        const float row = static_cast<float>(y + b + 90) + pc::random() * 100.0f;
+        const float row = static_cast<float>(game.enemyY + b + 90) + pc::random() * 100.0f;
         const std::int16_t colour = pc::toInt16(pc::randomInt(100) / 8.0);
-        pc::setPixel(x - c, row, colour);
+        pc::setPixel(game.enemyX - c, row, colour);
     } else if (kind == 1) {
         for (int spark = 1; spark <= 2; ++spark) {
+            gameStep();
             b = pc::randomInt(7);
             c = pc::toInt16(pc::random() * 131.94f);
-            pc::setPixel(x + c, y - b - 40, sparkColour());
+            pc::setPixel(game.enemyX + c, game.enemyY - b - 40, sparkColour());
         }
     } else if (kind == 2) {
         for (int spark = 1; spark <= 2; ++spark) {
+            gameStep();
             b = pc::randomInt(7);
             c = pc::toInt16(pc::random() * 131.94f);
-            pc::setPixel(x + c, y + b + 40, sparkColour());
+            pc::setPixel(game.enemyX + c, game.enemyY + b + 40, sparkColour());
         }
     }
 }

@@ -60,6 +60,13 @@ constexpr Alias kAliases[] = {
     {0x2205, 0xED},  // empty set
     {0x220E, 0xFE},  // end of proof
     {0x2713, 0xFB},  // check mark
+    {0x25B6, 0x10},  // black right-pointing triangle
+    {0x25C0, 0x11},  // black left-pointing triangle
+    {0x266C, 0x0E},  // beamed sixteenth notes
+    {0x2319, 0x1C},  // turned not sign
+    {0x212B, 0x8F},  // angstrom sign
+    {0x2300, 0xED},  // diameter sign
+    {0x22C5, 0xF9},  // dot operator
 };
 
 int toCodePage(char32_t c) {

@@ -522,6 +522,7 @@ void floodFill(double x, double y, std::int16_t fill, std::int16_t border) {
     touchFrame();
 }
 
+// Only a rectangle wholly on the screen can be captured.
 void captureImage(double x1, double y1, double x2, double y2, ImageBuffer& buffer) {
     enter(cost::kStep);
     const Surface s = surface();

@@ -102,9 +102,9 @@ void homeCursor() {
     mirrorCursor();
 }
 
-// One character cell at the cursor's row and the given column, in the
-// current colours. In the graphics modes the whole cell is painted: the glyph
-// in the text colour, the rest in colour 0.
+// Writes one character cell at (row, column) in the current colours. In the
+// graphics modes the whole cell is painted: the glyph in the text colour,
+// the rest in colour 0.
 void putCell(int row, int column, std::uint8_t ch) {
     host::Frame& f = frame();
     if (screen.mode == 0) {
@@ -140,6 +140,8 @@ void scrollUp() {
     charge(cost::kBlockPixel * static_cast<Nanos>(f.pixels.size()));
 }
 
+// A new line from the last row scrolls the text up, as the period PC did;
+// the game itself never asks for that.
 void nextRow() {
     screen.column = 1;
     if (screen.row < detail::textRows()) {
@@ -367,6 +369,7 @@ void setTextColor(std::int16_t foreground, std::int16_t background) {
     if (screen.mode == 0) screen.background = background;
 }
 
+// A position outside the mode's text grid is refused, as the period PC did.
 void locateCursor(std::int16_t row, std::int16_t column) {
     enter(cost::kStep);
     if (row < 1 || row > detail::textRows() || column < 1 || column > detail::textColumns()) {

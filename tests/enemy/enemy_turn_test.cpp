@@ -36,8 +36,8 @@ struct CountdownCase {
 
 class EnemyCountdown : public EnemyFixture, public ::testing::WithParamInterface<CountdownCase> {};
 
-// An acting turn here rolls three numbers that choose nothing; a counting call
-// draws none.
+// An acting turn here rolls three numbers that choose nothing and ends with
+// the status update, which prints the panel; a counting call does neither.
 TEST_P(EnemyCountdown, ActsOnEveryFourthCall) {
     const CountdownCase& c = GetParam();
     place(500, 200, 100);
@@ -46,6 +46,7 @@ TEST_P(EnemyCountdown, ActsOnEveryFourthCall) {
     enemyTurn();
     EXPECT_EQ(game.enemyTurnCountdown, c.after);
     EXPECT_EQ(pc::random() == kSentinel, c.acts);
+    EXPECT_EQ(countPixels(0, 432, 639, 447, 0) < 640 * 16, c.acts) << "panel row printed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EnemyCountdown,

@@ -54,7 +54,8 @@ TEST_F(MainLoop, EachPassRunsExactlyOneProcedure) {
         {"A", 2, 100, 1, 0},    {"Enter", 2, 100, 1, 0}, {"Esc", 1, 100, 1, 0},
     };
     for (const Case& c : cases) {
-        reset({.until = 2'000'000'000});
+        // Long enough for a beam that runs off the screen.
+        reset({.until = 1'200'000'000});
         prepare();
         game.beamReady = 1;
         // The key and an Esc are both waiting when the loop starts; the Esc's
@@ -83,7 +84,7 @@ TEST_F(MainLoop, QuestionTakesOnlyYesOrNo) {
         {"Y", Ended},   {"x 1q", Asking}, {"xq n", Resumed},
     };
     for (const Case& c : cases) {
-        reset({.until = 3'000'000'000});
+        reset({.until = 1'500'000'000});
         prepare();
         script(std::string("0 tap Esc\n400 tap Enter\n500 tap Space\n600 type ") + c.typed);
         SCOPED_TRACE(c.typed);
@@ -101,7 +102,7 @@ TEST_F(MainLoop, QuestionTakesOnlyYesOrNo) {
 }
 
 TEST_F(MainLoop, DecliningGivesCtrlBack) {
-    reset({.until = 2'000'000'000});
+    reset({.until = 1'200'000'000});
     prepare();
     script(
         "0 tap Esc\n"
@@ -116,7 +117,7 @@ TEST_F(MainLoop, DecliningGivesCtrlBack) {
 
 TEST_F(MainLoop, NoQuestionPastLevelFive) {
     for (std::int16_t level : {5, 6, 12}) {
-        reset({.until = 1'000'000'000});
+        reset({.until = 300'000'000});
         prepare();
         game.level = level;
         script("0 tap Esc");

@@ -1,10 +1,490 @@
-// Placeholder until the window host lands.
 #include "host/sdl/sdl_host.h"
 
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+
+#include "host/frame.h"
+#include "host/headless/png.h"
+#include "host/render.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_geometry.h"
+#include "host/sdl/sdl_keymap.h"
+#include "host/sdl/sdl_pacing.h"
 
 namespace host {
-std::unique_ptr<Host> makeSdlHost(const SdlOptions&) {
-    throw std::runtime_error("marlovex: the window is not built yet; run with --headless");
+namespace {
+
+// A busy game is called back this often (machine time) to pace it and to take
+// the keys: often enough that a key waits at most this long.
+constexpr Nanos kSyncInterval = 2 * kMillisecond;
+// The shell polls its pseudo-terminal at its own pace; only a gap longer than
+// this (a suspended laptop) makes machine time stop following real time there.
+constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
+
+struct SdlError : std::runtime_error {
+    explicit SdlError(const std::string& what)
+        : std::runtime_error("marlovex: " + what + " (" + SDL_GetError() + ")") {}
+};
+
+class SdlHost final : public Host {
+  public:
+    explicit SdlHost(const SdlOptions& options);
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    Nanos sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) override;
+    Nanos wait(Nanos now, Nanos deadline, const Frame& frame,
+               std::vector<KeyEvent>& events) override;
+    void tone(const ToneSpan& span) override;
+    void cut(Nanos at) override;
+    Nanos realTimeNow(Nanos now) override;
+    void finalFrame(const Frame& frame) override;
+
+  private:
+    void reach(Nanos now, Nanos real, Nanos maxBehind = kMaxBehind);
+    void pump(Nanos now);
+    void key(const SDL_KeyboardEvent& event, Nanos now, Nanos real);
+    void queue(KeyEvent event, Nanos now, Nanos real);
+    void releaseHeld(Nanos now, Nanos real);
+    void matchLocks(Nanos now, Nanos real);
+    void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
+    bool presentDue(const Frame& frame) const;
+    void presentIfDue(const Frame& frame, Nanos real);
+    void present(const Frame& frame);
+    void draw();
+    void dropTextures();
+    void toggleFullscreen();
+    void screenshot() const;
+    static void sleep(Nanos real);
+
+    SdlOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* picture_ = nullptr;    // the rendered frame, one texel a pixel
+    SDL_Texture* prescaled_ = nullptr;  // the frame at whole multiples
+    Size prescaledSize_;
+    Image image_;                   // what is on display
+    const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
+    int mode_ = 12;
+    bool needsDraw_ = false;
+
+    bool presentedAny_ = false;
+    std::uint64_t presentedGeneration_ = 0;
+    Nanos nextPresent_ = 0;  // real time
+    Nanos refreshInterval_ = 0;
+
+    Pacer pacer_;
+    std::atomic<Nanos> machineMinusReal_{kNotPacing};
+    std::unique_ptr<SdlAudio> audio_;
+
+    std::deque<KeyEvent> pending_;  // stamped, not yet due
+    Nanos lastEventTime_ = 0;
+    std::array<bool, SDL_NUM_SCANCODES> held_{};
+    // What the PC has been told of the lock keys; it starts with both off.
+    bool capsLock_ = false;
+    bool numLock_ = false;
+    bool locksMatched_ = false;
+    bool closed_ = false;
+};
+
+SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
+    // Only drivers that show something: left to itself SDL falls back to an
+    // invisible offscreen window when there is no display. SDL_VIDEODRIVER in
+    // the environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::string reason = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("marlovex: no display (" + reason + "); run with --headless");
+    }
+    int scale = options_.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = defaultScale({usable.w, usable.h});
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("MARLOVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               640 * scale, 480 * scale, flags);
+    if (window_ == nullptr) {
+        SdlError error("cannot open the window");
+        SDL_Quit();
+        throw error;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    // Presents are paced by the host, at the display's refresh rate at most;
+    // waiting for the vertical blank here would stall machine time instead.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) {
+        SdlError error("cannot draw in the window");
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw error;
+    }
+    // Black until the first frame. Presenting once now also matters: a window
+    // resized before its first present is otherwise drawn at its first size.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    SDL_DisplayMode display{};
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0 &&
+        display.refresh_rate > 0)
+        hz = display.refresh_rate;
+    refreshInterval_ = 1'000'000'000 / hz;
+    // Keys are keys here; no input method composes text out of them.
+    SDL_StopTextInput();
+    if (!options_.mute) audio_ = std::make_unique<SdlAudio>(machineMinusReal_);
 }
+
+SdlHost::~SdlHost() {
+    audio_.reset();
+    dropTextures();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+// ---- pacing ----
+
+void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
+    pacer_.reach(now, real, maxBehind);
+    machineMinusReal_.store(pacer_.offset(), std::memory_order_release);
+}
+
+// Until an event comes or `real` has passed, but never much longer than a
+// quarter second: SDL holds back a change of keyboard focus for a moment and
+// hands it over only at a later pump, and a waiting game should still let go
+// of its keys when the player switches away.
+void SdlHost::sleep(Nanos real) {
+    Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 250);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    frame_ = &frame;
+    Nanos real = realNow();
+    reach(now, real);
+    pump(now);
+    presentIfDue(frame, real);
+    for (Nanos rest; (rest = pacer_.sleepBefore(now, real)) > 0;) {
+        if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
+        sleep(rest);
+        real = realNow();
+        pump(now);
+        presentIfDue(frame, real);
+    }
+    deliverDue(now, events);
+    Nanos next = now + kSyncInterval;
+    return pending_.empty() ? next : std::min(next, pending_.front().time);
+}
+
+Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    frame_ = &frame;
+    Nanos real = realNow();
+    reach(now, real);
+    pump(now);
+    for (;;) {
+        if (!pending_.empty() && pending_.front().time <= deadline) {
+            Nanos at = std::max(now, pending_.front().time);
+            deliverDue(at, events);
+            return at;
+        }
+        if (deadline != kNever && pacer_.machineAt(real) >= deadline - kMillisecond)
+            return deadline;
+        presentIfDue(frame, real);
+        Nanos rest = deadline == kNever ? kNever : pacer_.realAt(deadline) - real;
+        if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
+        sleep(rest);
+        real = realNow();
+        pump(now);
+    }
+}
+
+Nanos SdlHost::realTimeNow(Nanos now) {
+    Nanos real = realNow();
+    reach(now, real, kShellMaxBehind);
+    return std::max(now, pacer_.machineAt(real));
+}
+
+// ---- keys and window events ----
+
+void SdlHost::pump(Nanos now) {
+    Nanos real = realNow();
+    // SDL stamps events in its own 32-bit milliseconds; their age puts them
+    // on our clock.
+    Uint32 ticks = SDL_GetTicks();
+    bool focusGained = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                closed_ = true;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                // Wraps like the ticks; an event SDL took in during this very
+                // pump is a little younger than `ticks`.
+                auto age = static_cast<std::int32_t>(ticks - event.key.timestamp);
+                key(event.key, now, real - std::max(age, 0) * kMillisecond);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        releaseHeld(now, real);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focusGained = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        needsDraw_ = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                needsDraw_ = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                dropTextures();
+                needsDraw_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+    // After the whole batch, so a lock key pressed in it is already counted.
+    if (focusGained || !locksMatched_) matchLocks(now, real);
+    if (needsDraw_ && presentedAny_) draw();
+    if (closed_) throw RunEnd{0, "window-closed"};
+}
+
+void SdlHost::key(const SDL_KeyboardEvent& event, Nanos now, Nanos real) {
+    // The PC makes its own typematic repeat from the key held last.
+    if (event.repeat) return;
+    SDL_Scancode code = event.keysym.scancode;
+    bool down = event.type == SDL_KEYDOWN;
+    if (isWindowKey(code)) {
+        if (down && code == SDL_SCANCODE_F11) toggleFullscreen();
+        if (down && code == SDL_SCANCODE_F12) screenshot();
+        return;
+    }
+    std::optional<KeyEvent> pc = pcKeyEvent(code, down, 0);
+    if (!pc) return;
+    if (!pc->pause) {
+        // A key that went down before the window had it is not the PC's to release.
+        if (!down && !held_[code]) return;
+        held_[code] = down;
+    }
+    queue(*pc, now, real);
+    if (down && code == SDL_SCANCODE_CAPSLOCK) capsLock_ = !capsLock_;
+    if (down && code == SDL_SCANCODE_NUMLOCKCLEAR) numLock_ = !numLock_;
+}
+
+void SdlHost::queue(KeyEvent event, Nanos now, Nanos real) {
+    event.time = pacer_.eventTime(real, now, lastEventTime_);
+    lastEventTime_ = event.time;
+    pending_.push_back(event);
+}
+
+void SdlHost::releaseHeld(Nanos now, Nanos real) {
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        if (!held_[code]) continue;
+        held_[code] = false;
+        if (auto up = pcKeyEvent(static_cast<SDL_Scancode>(code), false, 0)) queue(*up, now, real);
+    }
+}
+
+// The PC's Caps Lock and Num Lock follow the host's: at the start and whenever
+// the window gets the keyboard back (the host's locks may have changed
+// meanwhile), a tap of the lock key for each one that differs. In between, the
+// lock keys the player presses here keep both sides in step.
+void SdlHost::matchLocks(Nanos now, Nanos real) {
+    SDL_Keymod mod = SDL_GetModState();
+    auto tap = [&](PcKey key) {
+        queue({.scan = key.scan, .extended = key.extended, .down = true}, now, real);
+        queue({.scan = key.scan, .extended = key.extended, .down = false}, now, real);
+    };
+    bool caps = (mod & KMOD_CAPS) != 0;
+    bool num = (mod & KMOD_NUM) != 0;
+    if (caps != capsLock_) tap(kCapsLockKey);
+    if (num != numLock_) tap(kNumLockKey);
+    capsLock_ = caps;
+    numLock_ = num;
+    locksMatched_ = true;
+}
+
+void SdlHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
+    while (!pending_.empty() && pending_.front().time <= upTo) {
+        events.push_back(pending_.front());
+        pending_.pop_front();
+    }
+}
+
+// ---- the picture ----
+
+bool SdlHost::presentDue(const Frame& frame) const {
+    return !presentedAny_ || frame.generation != presentedGeneration_;
+}
+
+void SdlHost::presentIfDue(const Frame& frame, Nanos real) {
+    if (!presentDue(frame) || real < nextPresent_) return;
+    present(frame);
+    // Keeps the long-run rate at the refresh rate even though the checks come
+    // at the machine's pace, and never two presents closer than half a frame.
+    nextPresent_ = std::max(nextPresent_ + refreshInterval_, real + refreshInterval_ / 2);
+}
+
+void SdlHost::present(const Frame& frame) {
+    renderFrame(frame, image_);
+    mode_ = frame.mode;
+    if (image_.width <= 0 || image_.height <= 0) {
+        Size size = screenSize(frame.mode);
+        image_ = Image{size.width, size.height,
+                       std::vector<std::uint32_t>(std::size_t(size.width) * size.height, 0)};
+    }
+    presentedAny_ = true;
+    presentedGeneration_ = frame.generation;
+    int w = 0, h = 0;
+    if (picture_ != nullptr) SDL_QueryTexture(picture_, nullptr, nullptr, &w, &h);
+    if (w != image_.width || h != image_.height) dropTextures();
+    if (picture_ != nullptr)
+        SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 4);
+    draw();
+}
+
+void SdlHost::draw() {
+    needsDraw_ = false;
+    Size picture{image_.width, image_.height};
+    if (picture_ == nullptr) {
+        // 0x00RRGGBB in a 32-bit word, as the renderer writes it.
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     picture.width, picture.height);
+        if (picture_ == nullptr) throw SdlError("cannot draw in the window");
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 4);
+    }
+    Size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    Placement place = placeScreen(output, picture, options_.integerScaling);
+    Size prescaled{picture.width * place.prescaleX, picture.height * place.prescaleY};
+    if (prescaled_ != nullptr && !(prescaled == prescaledSize_)) {
+        SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+    }
+    if (prescaled_ == nullptr) {
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       prescaled.width, prescaled.height);
+        if (prescaled_ == nullptr) throw SdlError("cannot draw in the window");
+        prescaledSize_ = prescaled;
+    }
+    SDL_SetTextureScaleMode(prescaled_, place.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dst{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::dropTextures() {
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    picture_ = prescaled_ = nullptr;
+}
+
+void SdlHost::finalFrame(const Frame& frame) {
+    frame_ = &frame;
+    present(frame);
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                return;
+            case SDL_KEYDOWN:
+                if (event.key.repeat) break;
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
+                    toggleFullscreen();
+                } else if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+                    screenshot();
+                } else {
+                    return;
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                draw();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                dropTextures();
+                draw();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void SdlHost::toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    needsDraw_ = true;
+}
+
+// The screen as it stands, at its own size, into the current directory.
+void SdlHost::screenshot() const {
+    if (frame_ == nullptr) return;  // before the machine has shown anything
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = std::string("marlovex-") + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(name); ++n)
+        name = std::string("marlovex-") + stamp + "-" + std::to_string(n) + ".png";
+    try {
+        Image image;
+        renderFrame(*frame_, image);
+        writePng(name, image);
+        std::fprintf(stderr, "marlovex: screenshot %s\n", name.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marlovex: no screenshot: %s\n", e.what());
+    }
+}
+
+// ---- the speaker ----
+
+void SdlHost::tone(const ToneSpan& span) {
+    if (audio_) audio_->tone(span);
+}
+
+void SdlHost::cut(Nanos at) {
+    if (audio_) audio_->cut(at);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeSdlHost(const SdlOptions& options) {
+    return std::make_unique<SdlHost>(options);
+}
+
 }  // namespace host

@@ -1,5 +1,14 @@
 #pragma once
 // The window host: an SDL2 window, keyboard and audio device.
+//
+// The screen is always shown at 4:3, sharp at every size. Machine time keeps
+// within a few milliseconds of real time. Keys arrive as PC scan codes of the
+// physical keys, host auto-repeat dropped; at the start and whenever the window
+// gets the keyboard back, taps of Caps Lock and Num Lock bring the PC's lock
+// state to the host's. Losing the keyboard releases every key held. F11
+// toggles full screen and F12 saves marlovex-YYYYMMDD-HHMMSS.png in the current
+// directory; neither reaches the game. Closing the window throws
+// RunEnd{0, "window-closed"}.
 #include <memory>
 #include <string>
 

@@ -1,0 +1,429 @@
+// The window host in a real X server: Xvfb, driven by xdotool, read back
+// with xwd.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/render.h"
+#include "host/sdl/sdl_host.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A command's standard output; fails the test when it fails.
+std::string run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << command;
+    return output;
+}
+
+// An X server of our own on a free display, for the suite.
+class XServer {
+  public:
+    // The display name, or none when Xvfb is not installed or did not start.
+    std::optional<std::string> start() {
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd")) return std::nullopt;
+        int ready[2];
+        if (pipe(ready) != 0) return std::nullopt;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test run that dies
+            close(ready[0]);
+            std::freopen("/dev/null", "w", stderr);
+            std::string fd = std::to_string(ready[1]);
+            // -displayfd: Xvfb takes the first free display and writes its
+            // number here once it accepts clients.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (pid_ < 0 || number.empty()) return std::nullopt;
+        return ":" + number;
+    }
+    ~XServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// An xwd dump of a window: 32-bit pixels.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
+};
+
+Capture readXwd(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
+    auto card = [&](std::size_t i) {
+        const unsigned char* p = &data.at(i * 4);
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+               p[3];
+    };
+    std::uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5),
+                  byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
+                  red = card(14), green = card(15), blue = card(16), colours = card(19);
+    if (format != 2 || bitsPerPixel != 32) throw std::runtime_error("unexpected xwd " + path);
+    auto shift = [](std::uint32_t mask) { return __builtin_ctz(mask); };
+    Capture image{int(width), int(height), {}};
+    std::size_t pixels = headerSize + colours * 12;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = &data.at(pixels + y * bytesPerLine + x * 4);
+            std::uint32_t v = byteOrder == 0
+                                  ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
+                                  : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+            std::uint32_t r = (v & red) >> shift(red), g = (v & green) >> shift(green),
+                          b = (v & blue) >> shift(blue);
+            image.rgb.push_back(r << 16 | g << 8 | b);
+        }
+    }
+    return image;
+}
+
+// Mode 13 in four quadrants of colours 1, 14, 4 and 2.
+Frame quadrantFrame() {
+    Frame frame;
+    frame.mode = 13;
+    frame.width = 320;
+    frame.height = 200;
+    frame.pixels.resize(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            frame.pixels[y * 320 + x] = y < 100 ? (x < 160 ? 1 : 14) : (x < 160 ? 4 : 2);
+    frame.generation = 1;
+    return frame;
+}
+
+// What the frame looks like, from the one renderer (black until it draws).
+Image rendered(const Frame& frame) {
+    Image image;
+    renderFrame(frame, image);
+    if (image.width == 0) image = Image{320, 200, std::vector<std::uint32_t>(320 * 200, 0)};
+    return image;
+}
+
+class SdlWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new XServer;
+        display_ = server_->start();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!display_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        env_.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", display_->c_str()));
+        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11"));
+        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "dummy"));
+        // SDL's software renderer and no session bus: the same window code
+        // without loading GL or D-Bus into the test.
+        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_RENDER_DRIVER", "software"));
+        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_FRAMEBUFFER_ACCELERATION", "0"));
+        env_.emplace_back(std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "disabled:"));
+        dir_ = fs::temp_directory_path() / ("marlovex-sdl-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        SdlOptions options;
+        options.scale = 1;
+        host_ = makeSdlHost(options);
+        window_ = run("xdotool search --name '^MARLOVEX$'");
+        window_ = window_.substr(0, window_.find('\n'));
+        ASSERT_FALSE(window_.empty());
+        run("xdotool windowfocus --sync " + window_);
+    }
+
+    void TearDown() override {
+        host_.reset();
+        while (!env_.empty()) env_.pop_back();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    Capture capture() {
+        std::string path = (dir_ / "window.xwd").string();
+        run("xwd -silent -id " + window_ + " -out " + path);
+        return readXwd(path);
+    }
+
+    // Waits for `count` key events; gives up after five seconds.
+    std::vector<KeyEvent> keys(std::size_t count) {
+        std::vector<KeyEvent> events;
+        Nanos deadline = now_ + 5'000'000'000;
+        while (events.size() < count) {
+            std::size_t before = events.size();
+            Nanos t = host_->wait(now_, deadline, frame_, events);
+            EXPECT_GE(t, now_);
+            now_ = t;
+            if (events.size() == before) break;  // the deadline came first
+            EXPECT_EQ(events[before].time, t);
+        }
+        return events;
+    }
+
+    static XServer* server_;
+    static std::optional<std::string> display_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    fs::path dir_;
+    std::unique_ptr<Host> host_;
+    std::string window_;
+    Frame frame_ = quadrantFrame();
+    Nanos now_ = 0;
+};
+
+XServer* SdlWindow::server_ = nullptr;
+std::optional<std::string> SdlWindow::display_;
+
+// Without X or Wayland SDL would open an invisible offscreen window; the
+// player is told to run headless instead. (A Linux console with a graphics
+// card is a display of its own.)
+TEST(SdlNoDisplay, SaysToRunHeadless) {
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "this machine has a console display";
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        driver("SDL_VIDEODRIVER", nullptr);
+    try {
+        makeSdlHost({});
+        ADD_FAILURE() << "a window opened without a display";
+    } catch (const std::runtime_error& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.rfind("marlovex: no display (", 0), 0u) << what;
+        EXPECT_NE(what.find("run with --headless"), std::string::npos) << what;
+    }
+}
+
+TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
+    Image expected = rendered(frame_);
+    auto source = [&](int x, int y) { return expected.rgb[std::size_t(y) * expected.width + x]; };
+    std::vector<KeyEvent> events;
+
+    // Made wider before the first frame: the picture stays 640 x 480 in the
+    // middle, black bars beside it. (At the screen's corner, so that all of
+    // the window is on the screen.)
+    run("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " 800 480");
+    host_->sync(now_, frame_, events);
+    Capture shot = capture();
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 480);
+    EXPECT_EQ(shot.at(40, 240), 0u);
+    EXPECT_EQ(shot.at(760, 240), 0u);
+    EXPECT_EQ(shot.at(82, 120), source(0, 50));
+    EXPECT_EQ(shot.at(717, 360), source(319, 150));
+    EXPECT_EQ(shot.at(240, 120), source(80, 50));
+    EXPECT_EQ(shot.at(560, 360), source(240, 150));
+
+    // 640 x 480: mode 13 fills the window, each quadrant where it belongs.
+    run("xdotool windowsize --sync " + window_ + " 640 480");
+    host_->sync(now_, frame_, events);
+    shot = capture();
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.at(160, 120), source(80, 50));
+    EXPECT_EQ(shot.at(480, 120), source(240, 50));
+    EXPECT_EQ(shot.at(160, 360), source(80, 150));
+    EXPECT_EQ(shot.at(480, 360), source(240, 150));
+    EXPECT_EQ(shot.at(2, 2), source(0, 0));
+    EXPECT_EQ(shot.at(637, 477), source(319, 199));
+    EXPECT_NE(source(80, 50), source(240, 50));  // the quadrants do differ
+    EXPECT_TRUE(events.empty());
+}
+
+// Keys by their X keycodes of the evdev keymap: xdotool's keysym names would
+// press the left-hand modifier along with a right-hand one. (A one-digit
+// number is a keysym to xdotool, so Esc goes by name.)
+TEST_F(SdlWindow, KeysArriveAsPcScanCodes) {
+    struct InDirectory {  // where F12 writes
+        fs::path before = fs::current_path();
+        explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
+        ~InDirectory() { fs::current_path(before); }
+    } inDirectory(dir_);
+    struct KeyCase {
+        const char* xKey;
+        std::uint8_t scan;
+        bool extended;
+    };
+    const KeyCase cases[] = {
+        {"38", 0x1E, false},      // A
+        {"113", 0x4B, true},      // Left of the cursor block
+        {"83", 0x4B, false},      // keypad 4
+        {"114", 0x4D, true},      // Right
+        {"37", 0x1D, false},      // left Ctrl
+        {"105", 0x1D, true},      // right Ctrl
+        {"64", 0x38, false},      // left Alt
+        {"108", 0x38, true},      // right Alt
+        {"50", 0x2A, false},      // left Shift
+        {"62", 0x36, false},      // right Shift
+        {"117", 0x51, true},      // Page Down
+        {"89", 0x51, false},      // keypad 3
+        {"65", 0x39, false},      // Space
+        {"Escape", 0x01, false},  // Esc
+        {"67", 0x3B, false},      // F1
+        {"68", 0x3C, false},      // F2
+        {"104", 0x1C, true},      // keypad Enter
+        {"36", 0x1C, false},      // Enter
+    };
+    std::string command = "xdotool key --delay 0";
+    for (const KeyCase& c : cases) command += std::string(" ") + c.xKey;
+    command += " 96 127";  // F12 (a screenshot, never the game's), then Pause
+    run(command);
+
+    std::vector<KeyEvent> events = keys(std::size(cases) * 2 + 1);
+    ASSERT_EQ(events.size(), std::size(cases) * 2 + 1);
+    Nanos previous = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_GE(events[i].time, previous);
+        previous = events[i].time;
+        if (i == events.size() - 1) break;
+        const KeyCase& c = cases[i / 2];
+        SCOPED_TRACE(c.xKey);
+        EXPECT_EQ(events[i].scan, c.scan);
+        EXPECT_EQ(events[i].extended, c.extended);
+        EXPECT_EQ(events[i].down, i % 2 == 0);
+        EXPECT_FALSE(events[i].pause);
+    }
+    const KeyEvent& pause = events.back();
+    EXPECT_TRUE(pause.pause && pause.down && pause.scan == 0x45 && !pause.extended);
+
+    // F12 saved the screen here as marlovex-YYYYMMDD-HHMMSS.png.
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(dir_)) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    std::string name = shots[0].filename().string();
+    EXPECT_EQ(name.size(), std::string("marlovex-20261220-222721.png").size()) << name;
+    EXPECT_EQ(name.rfind("marlovex-", 0), 0u) << name;
+    std::ifstream png(shots[0], std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(SdlWindow, LosingFocusReleasesKeysAndLocksFollowTheHost) {
+    run("xdotool keydown 38");
+    std::vector<KeyEvent> events = keys(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].down);
+
+    // The keyboard goes elsewhere while A is held; meanwhile Caps Lock goes on.
+    std::string root = run("xdotool search --maxdepth 0 --name ''");
+    root = root.substr(0, root.find('\n'));
+    run("xdotool windowfocus --sync " + root);
+    events = keys(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].scan, 0x1E);
+    EXPECT_FALSE(events[0].down);
+    run("xdotool key 66 keyup 38");
+
+    // Back in the window: one tap of Caps Lock brings the PC's lock along.
+    run("xdotool windowfocus --sync " + window_);
+    events = keys(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].scan, 0x3A);
+    EXPECT_TRUE(events[0].down);
+    EXPECT_EQ(events[1].scan, 0x3A);
+    EXPECT_FALSE(events[1].down);
+    run("xdotool key 66");  // Caps Lock off again, typed here: delivered as typed
+    events = keys(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].scan, 0x3A);
+    EXPECT_EQ(events[1].scan, 0x3A);
+}
+
+TEST_F(SdlWindow, WaitsInRealTimeAndClosingEndsTheRun) {
+    // A wait for 30 ms of machine time with no key lasts until then.
+    std::vector<KeyEvent> events;
+    host_->sync(now_, frame_, events);
+    Nanos until = now_ + 30'000'000;
+    EXPECT_EQ(host_->wait(now_, until, frame_, events), until);
+    EXPECT_GE(host_->realTimeNow(0), until - 1'000'000);  // and not before
+    EXPECT_TRUE(events.empty());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    try {
+        host_->sync(until, frame_, events);
+        ADD_FAILURE() << "closing the window did not end the run";
+    } catch (const RunEnd& end) {
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.reason, "window-closed");
+    }
+}
+
+TEST_F(SdlWindow, FinalFrameStaysUntilAKey) {
+    run("xdotool key 65");
+    host_->finalFrame(frame_);  // returns on the Space press
+    Capture shot = capture();
+    Image expected = rendered(frame_);
+    EXPECT_EQ(shot.at(480, 360), expected.rgb[150 * 320 + 240]);
+}
+
+}  // namespace
+}  // namespace host
