@@ -24,25 +24,53 @@ TEST_F(Instructions, PageHasEachTextInItsColourAtItsPlace) {
     showInstructions("NO");
     struct Cell {
         int row, column, colour;  // colour 0: the cell stays blank
+        const char* what;
     };
     const Cell cells[] = {
-        {3, 5, 14},  {3, 56, 14},  // "The SCROLL LOCK ... OFF!"
-        {5, 5, 14},  {7, 5, 14},   {9, 5, 14},   {11, 5, 14}, {14, 5, 14},  {20, 5, 14},  // √
-        {12, 5, 0},  {16, 5, 0},   {18, 5, 0},                                            // none
-        {5, 7, 11},  {5, 38, 11},                             // "The CTRL Key is for the PHASERS."
-        {7, 7, 11},  {7, 37, 11},  {7, 38, 0},                // "The ALT Key is for the PHOTONS:"
-        {7, 39, 9},  {7, 69, 9},                              // "Twice as STRONG as the PHASERS!"
-        {9, 7, 11},  {9, 11, 0},   {9, 12, 14},  {9, 13, 0},  // "LEFT", and its arrow
-        {9, 28, 11}, {9, 29, 0},   {9, 30, 14},  {9, 31, 0},  // "RIGHT", and its arrow
-        {9, 40, 11}, {11, 7, 11},  {11, 71, 11}, {12, 7, 11}, {12, 53, 11}, {14, 7, 11},
-        {16, 7, 11}, {16, 66, 11}, {18, 7, 11},  {20, 7, 11}, {20, 47, 11},  // "...suspend the
-                                                                             // playing."
-        {27, 8, 14}, {27, 40, 14},  // "Esc: EXIT  F1:HELP  F2:DOS SHELL."
-        {27, 41, 0},
+        {3, 5, 14, "The SCROLL LOCK"},
+        {3, 56, 14, "must be OFF!"},
+        {5, 5, 14, "check mark"},
+        {7, 5, 14, "check mark"},
+        {9, 5, 14, "check mark"},
+        {11, 5, 14, "check mark"},
+        {14, 5, 14, "check mark"},
+        {20, 5, 14, "check mark"},
+        {12, 5, 0, "no check mark"},
+        {16, 5, 0, "no check mark"},
+        {18, 5, 0, "no check mark"},
+        {5, 7, 11, "The CTRL Key"},
+        {5, 38, 11, "for the PHASERS."},
+        {7, 7, 11, "The ALT Key"},
+        {7, 37, 11, "for the PHOTONS:"},
+        {7, 38, 0, "blank before Twice"},
+        {7, 39, 9, "Twice as STRONG"},
+        {7, 69, 9, "as the PHASERS!"},
+        {9, 7, 11, "LEFT"},
+        {9, 11, 0, "blank"},
+        {9, 12, 14, "left arrow"},
+        {9, 13, 0, "blank"},
+        {9, 28, 11, "RIGHT"},
+        {9, 29, 0, "blank"},
+        {9, 30, 14, "right arrow"},
+        {9, 31, 0, "blank"},
+        {9, 40, 11, "Ship Down"},
+        {11, 7, 11, "PAGE DOWN:"},
+        {11, 71, 11, "only"},
+        {12, 7, 11, "after Level 1."},
+        {12, 53, 11, "per Level."},
+        {14, 7, 11, "Use the Containment Beam"},
+        {16, 7, 11, "A message will appear"},
+        {16, 66, 11, "is active."},
+        {18, 7, 11, "The SPACE BAR"},
+        {20, 7, 11, "Use the PAUSE key"},
+        {20, 47, 11, "the playing."},
+        {27, 8, 14, "Esc: EXIT"},
+        {27, 40, 14, "DOS SHELL."},
+        {27, 41, 0, "after DOS SHELL."},
     };
     for (const Cell& c : cells)
         EXPECT_EQ(inkColour(c.row, c.column), c.colour)
-            << "row " << c.row << ", column " << c.column;
+            << c.what << ": row " << c.row << ", column " << c.column;
     for (const int x : {20, 300, 600}) {
         EXPECT_EQ(pc::pixelAt(x, 20), 12);  // the red frame
         EXPECT_EQ(pc::pixelAt(x, 440), 12);
