@@ -81,8 +81,9 @@ int hexDigit(char c) {
     return -1;
 }
 
-// "1234" or "1234.5" milliseconds, to at most six decimals.
-std::optional<Nanos> parseTime(std::string_view s) {
+}  // namespace
+
+std::optional<Nanos> parseMilliseconds(std::string_view s) {
     Nanos ms = 0, fraction = 0;
     std::size_t i = 0;
     for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
@@ -103,6 +104,8 @@ std::optional<Nanos> parseTime(std::string_view s) {
     }
     return ms * 1'000'000 + fraction;
 }
+
+namespace {
 
 std::string_view nextWord(std::string_view& rest) {
     std::size_t b = rest.find_first_not_of(" \t");
@@ -174,18 +177,22 @@ std::string keyName(const KeyEvent& e) {
     return buf;
 }
 
-std::string formatEvent(const KeyEvent& e) {
-    char time[40];
-    const Nanos ms = e.time / 1'000'000, ns = e.time % 1'000'000;
+std::string formatMilliseconds(Nanos time) {
+    char text[40];
+    const Nanos ms = time / 1'000'000, ns = time % 1'000'000;
     if (ns == 0) {
-        std::snprintf(time, sizeof time, "%lld", static_cast<long long>(ms));
-    } else {
-        std::snprintf(time, sizeof time, "%lld.%06lld", static_cast<long long>(ms),
-                      static_cast<long long>(ns));
-        std::size_t n = std::char_traits<char>::length(time);
-        while (time[n - 1] == '0') time[--n] = 0;
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(ms));
+        return text;
     }
-    return std::string(time) + (e.down ? " down " : " up ") + keyName(e);
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(ms),
+                  static_cast<long long>(ns));
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    return s;
+}
+
+std::string formatEvent(const KeyEvent& e) {
+    return formatMilliseconds(e.time) + (e.down ? " down " : " up ") + keyName(e);
 }
 
 std::vector<KeyEvent> parseScript(std::string_view text) {
@@ -202,7 +209,7 @@ std::vector<KeyEvent> parseScript(std::string_view text) {
         std::string_view rest = line;
         std::string_view first = nextWord(rest);
         if (first.empty() || first[0] == '#') continue;
-        std::optional<Nanos> time = parseTime(first);
+        std::optional<Nanos> time = parseMilliseconds(first);
         if (!time)
             fail(lineNumber, "expected a time in milliseconds, found '" + std::string(first) + "'");
         if (*time < lastTime)

@@ -41,6 +41,13 @@ struct ScriptError : std::runtime_error {
 std::vector<KeyEvent> parseScript(std::string_view text);
 std::vector<KeyEvent> loadScript(const std::string& path);
 
+// Machine milliseconds as scripts write them: "1234" or "1234.5", to at most
+// six decimals (nanoseconds). None when the text is not such a number.
+std::optional<Nanos> parseMilliseconds(std::string_view text);
+
+// The other way round: whole milliseconds, or as many decimals as it takes.
+std::string formatMilliseconds(Nanos time);
+
 // The key with this name (time 0, down), or none.
 std::optional<KeyEvent> keyByName(std::string_view name);
 // The name of the event's key, as scripts write it.

@@ -1,20 +1,16 @@
 #pragma once
 // Between the machine and its devices: what the machine tells each device,
-// and the few words of machine state the event poll reads on every step.
+// and the few words of machine state every step reads.
 #include <cstdint>
 
 #include "host/host.h"
 
 namespace pc::detail {
 
-// Read and written on every step by pollEvents, so they sit together.
+// Read and written on every step, so they sit together.
 struct Core {
     host::Nanos now = 0;       // machine time
     host::Nanos nextSync = 0;  // machine time at which the host must be asked again
-    host::Nanos step = 0;      // one game step, scaled by --speed
-    // Raised by the key side when pollEvents has work: a trap press marked,
-    // the Pause key down, or a trap handler queued (and allowed to start).
-    bool attention = false;
 };
 extern Core core;
 
@@ -45,9 +41,6 @@ std::uint64_t keyDownCount();
 
 // The keyboard is suspended by the Pause key.
 bool paused();
-
-// The work of pollEvents once `attention` is up.
-void serviceEvents();
 
 // One round of waiting: bring the host up to date, then let machine time run
 // to `deadline` or the first key event, whichever comes first.

@@ -17,9 +17,13 @@
 #include "platform/numbers.h"
 
 namespace pc {
+
+namespace detail {
+bool eventsPending = false;
+}  // namespace detail
+
 namespace {
 
-using detail::core;
 using keys::KeyIndex;
 
 // The typematic repeat of the PC keyboard at its power-on setting: the key
@@ -73,7 +77,7 @@ struct Keyboard {
 Keyboard kb;
 
 void refreshAttention() {
-    core.attention =
+    detail::eventsPending =
         !kb.marks.empty() || kb.paused || (!kb.queue.empty() && !kb.errorHandlerRunning);
 }
 
@@ -321,12 +325,6 @@ void disableKeyTrap(std::int16_t number) {
         std::erase(kb.marks, static_cast<int>(number));
     }
     refreshAttention();
-}
-
-void pollEvents() {
-    core.now += core.step;
-    if (core.now >= core.nextSync) syncHost();
-    if (core.attention) detail::serviceEvents();
 }
 
 std::string readKey() {

@@ -16,9 +16,19 @@ void setKeyTrap(std::int16_t trap, TrapHandler handler);
 void enableKeyTrap(std::int16_t trap);
 void disableKeyTrap(std::int16_t trap);
 
-// Runs at most one queued handler; honours the Pause key. Costs one or two
-// branches when nothing happened.
-void pollEvents();
+namespace detail {
+// Raised by the key side when the poll has work: a trap press marked, the
+// Pause key down, or a trap handler queued (and allowed to start).
+extern bool eventsPending;
+void serviceEvents();
+}  // namespace detail
+
+// Runs at most one queued handler; honours the Pause key. One test of a flag
+// when nothing happened. It takes no machine time itself: a game step is
+// charged by enter(cost::kStep), which polls too.
+inline void pollEvents() {
+    if (detail::eventsPending) detail::serviceEvents();
+}
 
 // "" when the key queue is empty; one character; or NUL and the scan code.
 std::string readKey();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/costs.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 
@@ -28,7 +27,8 @@ struct Machine {
 Machine machine;
 
 Nanos scaled(Nanos referenceCost) {
-    return referenceCost * 100 / machine.config.speedPercent;
+    const int speed = machine.config.speedPercent;
+    return speed == 100 ? referenceCost : referenceCost * 100 / speed;
 }
 
 // Hands the host's key events to the keyboard, in order, each at the machine
@@ -55,7 +55,6 @@ void resetMachine(host::Host& host, const MachineConfig& config) {
     machine.frame = host::Frame{};
     machine.events.clear();
     core = detail::Core{};
-    core.step = scaled(cost::kStep);
     detail::resetScreen();
     detail::resetKeyboard();
     detail::resetClock();
@@ -82,7 +81,7 @@ void charge(Nanos referenceCost) {
 
 void enter(Nanos referenceCost) {
     charge(referenceCost);
-    if (core.attention) detail::serviceEvents();
+    pollEvents();
 }
 
 void syncHost() {
@@ -97,8 +96,12 @@ void syncHost() {
 namespace detail {
 
 void waitStep(Nanos deadline) {
+    // A host's wait delivers keys and presents frames itself, so the wait is
+    // not cut into the host's sync intervals (a waiting game would wake every
+    // few milliseconds); only the keyboard's typematic and --until bound it.
     // A host that asks to be called again at once still lets time move.
-    Nanos limit = std::max(std::min(deadline, core.nextSync), core.now + 1);
+    Nanos limit = std::max(std::min({deadline, detail::keyboardNextDue(), machine.config.until}),
+                           core.now + 1);
     Nanos t = machine.host->wait(core.now, limit, machine.frame, machine.events);
     core.now = std::max(core.now, t);
     deliver();

@@ -9,6 +9,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/script.h"
+#include "platform/costs.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -73,9 +74,9 @@ class KeyboardTest : public ::testing::Test {
     // handler runs).
     static void runTo(double ms) { pc::waitUntil(static_cast<pc::Nanos>(ms * kMs), false); }
 
-    // The game at its step boundaries: polls until machine time reaches `ms`.
+    // The game stepping on (each step polls) until machine time reaches `ms`.
     static void pollTo(double ms) {
-        while (pc::machineTime() < static_cast<pc::Nanos>(ms * kMs)) pc::pollEvents();
+        while (pc::machineTime() < static_cast<pc::Nanos>(ms * kMs)) pc::enter(pc::cost::kStep);
     }
 
     // Binds and enables a trap the way start-up does: on, then the handler.

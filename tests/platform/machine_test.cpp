@@ -15,7 +15,8 @@ TEST(Machine, ChargesScaleWithSpeed) {
     for (int speed : {50, 100, 200, 400}) {
         pc::resetMachine(host, {.speedPercent = speed});
         pc::charge(pc::cost::kStep * 8);
-        pc::pollEvents();
+        pc::enter(pc::cost::kStep);
+        pc::pollEvents();  // the poll alone takes no time
         EXPECT_EQ(pc::machineTime(), pc::cost::kStep * 9 * 100 / speed) << speed;
     }
 }
@@ -31,7 +32,7 @@ TEST(Machine, UntilEndsTheRunWhenMachineTimeGetsThere) {
     host::HeadlessHost host;
     pc::resetMachine(host, {.until = 30 * kMs});
     try {
-        for (;;) pc::pollEvents();
+        for (;;) pc::enter(pc::cost::kStep);
     } catch (const host::RunEnd& end) {
         EXPECT_EQ(end.status, 0);
         EXPECT_EQ(end.reason, "until");
@@ -48,7 +49,7 @@ TEST(Machine, KeyEventsTakeEffectAtTheFirstStepThatReachesThem) {
     std::vector<host::KeyEvent> seen;
     pc::resetMachine(host, {.keyLog = [&](const host::KeyEvent& e) { seen.push_back(e); }});
     host.setScript(host::parseScript("1 down a\n1.000001 up a"));
-    while (pc::machineTime() < 2 * kMs) pc::pollEvents();
+    while (pc::machineTime() < 2 * kMs) pc::enter(pc::cost::kStep);
     ASSERT_EQ(seen.size(), 2u);
     const pc::Nanos scripted[] = {1 * kMs, 1 * kMs + 1000};
     for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,156 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+#include "host/script.h"
+
+namespace {
+
+template <typename T>
+std::optional<T> number(std::string_view text, T low, T high) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// HH:MM:SS, 00:00:00 to 23:59:59.
+std::optional<double> timeOfDay(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    auto h = number<int>(text.substr(0, 2), 0, 23);
+    auto m = number<int>(text.substr(3, 2), 0, 59);
+    auto s = number<int>(text.substr(6, 2), 0, 59);
+    if (!h || !m || !s) return std::nullopt;
+    return *h * 3600.0 + *m * 60.0 + *s;
+}
+
+[[noreturn]] void bad(std::string_view option, std::string_view expected, std::string_view got) {
+    throw OptionError(std::string(option) + " expects " + std::string(expected) + ", not '" +
+                      std::string(got) + "'");
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+    Options o;
+    using Setter = std::function<void(std::string_view)>;
+    struct Valued {
+        const char* name;
+        Setter set;
+    };
+    const Valued valued[] = {
+        {"--script", [&](std::string_view v) { o.script = v; }},
+        {"--record", [&](std::string_view v) { o.record = v; }},
+        {"--audio-out", [&](std::string_view v) { o.audioOut = v; }},
+        {"--dump-state", [&](std::string_view v) { o.dumpState = v; }},
+        {"--seed",
+         [&](std::string_view v) {
+             o.seed = number<std::uint32_t>(v, 0, UINT32_MAX);
+             if (!o.seed) bad("--seed", "a whole number from 0 to 4294967295", v);
+         }},
+        {"--clock",
+         [&](std::string_view v) {
+             o.clock = timeOfDay(v);
+             if (!o.clock) bad("--clock", "a time of day HH:MM:SS", v);
+         }},
+        {"--snapshot",
+         [&](std::string_view v) {
+             auto colon = v.find(':');
+             auto at = host::parseMilliseconds(v.substr(0, colon));
+             if (colon == std::string_view::npos || !at || colon + 1 == v.size())
+                 bad("--snapshot", "MS:FILE.png (machine milliseconds, a file)", v);
+             o.snapshots.push_back({*at, std::string(v.substr(colon + 1))});
+         }},
+        {"--until",
+         [&](std::string_view v) {
+             o.until = host::parseMilliseconds(v);
+             if (!o.until) bad("--until", "machine milliseconds", v);
+         }},
+        {"--speed",
+         [&](std::string_view v) {
+             auto s = number<int>(v, 1, 100000);
+             if (!s) bad("--speed", "a percentage from 1 to 100000", v);
+             o.speedPercent = *s;
+         }},
+        {"--scale",
+         [&](std::string_view v) {
+             auto s = number<int>(v, 1, 16);
+             if (!s) bad("--scale", "a whole number from 1 to 16", v);
+             o.scale = *s;
+         }},
+    };
+    struct Flag {
+        const char* name;
+        bool* value;
+    };
+    const Flag flags[] = {
+        {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
+        {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
+        {"--test-card", &o.testCard},    {"--help", &o.help},
+        {"--version", &o.version},
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view arg = arguments[i];
+        std::string_view name = arg, value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        bool known = false;
+        for (const Flag& f : flags) {
+            if (name != f.name) continue;
+            if (inlineValue) throw OptionError(std::string(name) + " takes no value");
+            *f.value = true;
+            known = true;
+        }
+        for (const Valued& v : valued) {
+            if (name != v.name) continue;
+            if (!inlineValue) {
+                if (i + 1 == arguments.size())
+                    throw OptionError(std::string(name) + " needs a value");
+                value = arguments[++i];
+            }
+            v.set(value);
+            known = true;
+        }
+        if (!known) {
+            if (!arg.starts_with("-"))
+                throw OptionError("unexpected argument '" + std::string(arg) +
+                                  "' (the game takes options only)");
+            throw OptionError("unknown option " + std::string(name));
+        }
+    }
+    return o;
+}
+
+const char* usage() {
+    return "usage: marlovex [options]\n"
+           "With no options the game opens in a window and plays.\n"
+           "\n"
+           "  --headless            no window and no sound device; machine time runs free\n"
+           "  --script FILE         key events to deliver (lines of 'MS down|up|tap KEY' or\n"
+           "                        'MS type TEXT', MS in machine milliseconds)\n"
+           "  --record FILE         write every key event with its machine time, as a script\n"
+           "  --seed N              fix the random seed\n"
+           "  --clock HH:MM:SS      the time of day at start (headless: 12:00:00)\n"
+           "  --snapshot MS:FILE    save the screen at machine time MS as a PNG (repeatable)\n"
+           "  --audio-out FILE      write the speaker's sound as a WAV file\n"
+           "  --until MS            end the run at machine time MS\n"
+           "  --dump-state FILE     write the game state as JSON when the run ends\n"
+           "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
+           "  --scale N             window size, N times the screen\n"
+           "  --integer-scaling     scale the screen by whole numbers only\n"
+           "  --fullscreen          start in full screen (F11 switches)\n"
+           "  --mute                no sound\n"
+           "  --test-card           show the screen test card instead of the game\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
+           "option or script; 3 a headless script ran out while the game waited for a key.\n";
+}
