@@ -173,9 +173,10 @@ TEST_F(WipeScreen, EachStepOfTheShrinkingWaitsForTheClockAlsoAtMidnight) {
         const std::int64_t start = pc::clockTicks();
         EXPECT_NO_THROW(wipeScreen());
         const std::int64_t ticks = pc::clockTicks() - start;
-        // 39 waits for the clock's next tick, after the closing lines.
+        // 39 waits for the clock's next tick, after the closing lines, which
+        // take a fraction of a second; steps that waited two ticks would take 78.
         EXPECT_GE(ticks, 39);
-        EXPECT_LE(ticks, 39 + 6);
+        EXPECT_LT(ticks, 2 * 39);
         if (noonTicks == 0) noonTicks = ticks;
         EXPECT_NEAR(ticks, noonTicks, 1);
     }
