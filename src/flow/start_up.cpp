@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "player/player.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void gameStartUp() {
     game.enemyY = 155;
     game.enemyX = 500;
 
-    // The opening show comes here.
+    playTitleSequence();
 
     drawPlayerShip(0);
     drawEnemyShip(0);

@@ -13,8 +13,10 @@ namespace {
 using GameStartUp = GameFixture;
 
 TEST_F(GameStartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
-    // Three seconds in, start-up stands in the level box's seven-second pause.
-    reset({.seed = 1, .seedFixed = true, .until = 3'000'000'000});
+    // The opening waits for a key after about 35 seconds; five seconds after
+    // that key start-up stands in the level box's seven-second pause.
+    reset({.seed = 1, .seedFixed = true, .until = 45'000'000'000});
+    script("40000 tap Space");
     EXPECT_THROW(gameStartUp(), host::RunEnd);
 
     EXPECT_EQ(pc::screenMode(), 12);
@@ -26,9 +28,12 @@ TEST_F(GameStartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
     EXPECT_EQ(game.level, 1);
     EXPECT_EQ(game.enemyDamageLimit, 6);
     EXPECT_EQ(game.enemyTurnCountdown, 4);
-    EXPECT_EQ(game.photons, 10);
-    EXPECT_EQ(game.phaserPower, 200.0f);
+    // The demonstration used up photons and phaser power and put back these.
+    EXPECT_EQ(game.photons, 11);
+    EXPECT_EQ(game.phaserPower, 100.0f);
     EXPECT_EQ(game.shieldPower, 200.0f);
+    EXPECT_EQ(game.photonKeyToggle, 1);
+    EXPECT_EQ(game.phaserKeyToggle, 1);
     EXPECT_EQ(game.ships, 5);
     EXPECT_EQ(game.score, 0);
     EXPECT_EQ(game.nextFivePhotonScore, 10000);
