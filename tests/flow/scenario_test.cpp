@@ -17,11 +17,22 @@ namespace {
 // end, and leaves it one hit short of that end; the player moves down to y 142
 // and fires phasers and photons by turns, which between them hit an enemy
 // anywhere from y 101 to 160.
+// The opening show waits for a key at its end ("Hit Any Key to Continue..."),
+// pressed at 40 s; the first level box follows the wipe, and the fight's
+// moments below lie kFight later than they would without the show.
+constexpr int kOpeningKeyMs = 40000;
+constexpr double kFight = 45.0;
+
+std::string at(double seconds, const char* event) {
+    return std::to_string(static_cast<int>(seconds * 1000)) + " " + event + "\n";
+}
+
 std::string playerKeys() {
-    std::string keys = "28000 tap F3\n";
-    for (int i = 0; i < 6; ++i) keys += std::to_string(28200 + 150 * i) + " tap Right\n";
+    std::string keys = std::to_string(kOpeningKeyMs) + " tap Space\n";
+    keys += at(kFight + 28.0, "tap F3");
+    for (int i = 0; i < 6; ++i) keys += at(kFight + 28.2 + 0.15 * i, "tap Right");
     for (int i = 0; i < 10; ++i) {
-        keys += std::to_string(29500 + 100 * i) + (i % 2 == 0 ? " tap LCtrl\n" : " tap LAlt\n");
+        keys += at(kFight + 29.5 + 0.1 * i, i % 2 == 0 ? "tap LCtrl" : "tap LAlt");
     }
     return keys;
 }
@@ -55,7 +66,7 @@ class Scenario : public GameFixture {
 };
 
 TEST_F(Scenario, TheFirstLevelBox) {
-    playUntil(5.0);
+    playUntil(46.0);
     expectLevelBox();
     EXPECT_EQ(game.level, 1);
     EXPECT_EQ(game.ships, 5);
@@ -68,7 +79,7 @@ TEST_F(Scenario, TheFirstLevelBox) {
 }
 
 TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
-    playUntil(18.0);
+    playUntil(kFight + 17.0);
     EXPECT_EQ(game.shipExploding, 1);
     EXPECT_EQ(game.ships, 4);
     EXPECT_LT(game.shieldPower, 2.0f);
@@ -76,7 +87,7 @@ TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
         countColour(game.playerX - 15, game.playerY - 40, game.playerX + 15, game.playerY + 40, 14),
         0);  // the explosion's yellow ellipse
 
-    playUntil(24.0);
+    playUntil(kFight + 24.0);
     expectLevelBox();
     EXPECT_EQ(game.shipExploding, 0);
     EXPECT_EQ(game.ships, 4);
@@ -91,7 +102,7 @@ TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
 }
 
 TEST_F(Scenario, TheSecondShipDestroysTheEnemy) {
-    playUntil(35.0);
+    playUntil(kFight + 39.5);
     expectLevelBox();
     EXPECT_GT(countColour(344, 240, 351, 255, 12), 10);  // "Level:  2"
     EXPECT_EQ(game.level, 2);
