@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../scores/ending_fixture.h"
 #include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/draw.h"
@@ -89,7 +90,10 @@ TEST_F(MainLoop, QuestionTakesOnlyYesOrNo) {
         script(std::string("0 tap Esc\n400 tap Enter\n500 tap Space\n600 type ") + c.typed);
         SCOPED_TRACE(c.typed);
         if (c.outcome == Ended) {
-            EXPECT_THROW(mainLoop(), pc::ProgramEnd);
+            // The game is over: the high score screen asks for the name.
+            ending_test::ScratchDirectory directory;
+            EXPECT_THROW(mainLoop(), host::RunEnd);
+            EXPECT_EQ(pc::screenMode(), 13);
             continue;
         }
         EXPECT_THROW(mainLoop(), host::RunEnd);
@@ -122,8 +126,9 @@ TEST_F(MainLoop, NoQuestionPastLevelFive) {
         game.level = level;
         script("0 tap Esc");
         if (level > 5) {
-            EXPECT_THROW(mainLoop(), pc::ProgramEnd) << level;
-            EXPECT_FALSE(questionShown());
+            ending_test::ScratchDirectory directory;
+            EXPECT_THROW(mainLoop(), host::RunEnd) << level;
+            EXPECT_EQ(pc::screenMode(), 13) << "straight to the high score screen";
         } else {
             EXPECT_THROW(mainLoop(), host::RunEnd) << level;
             EXPECT_TRUE(questionShown());

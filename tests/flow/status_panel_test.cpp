@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../scores/ending_fixture.h"
 #include "../support/game_fixture.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
@@ -174,8 +175,10 @@ TEST_F(StatusPanel, ShipIsLostBelowTwoPercent) {
 TEST_F(StatusPanel, NoShipLeftEndsTheGameWithoutTheQuestion) {
     game.ships = 0;
     pc::fillBox(0, 0, 639, 479, 4);
-    EXPECT_THROW(updateStatusPanel(), pc::ProgramEnd);
-    EXPECT_EQ(countColour(0, 0, 639, 479, 0), 640 * 480);  // cleared, no box drawn
+    ending_test::ScratchDirectory directory;
+    // No question: straight to the high score screen, which waits for the name.
+    EXPECT_THROW(updateStatusPanel(), host::RunEnd);
+    EXPECT_EQ(pc::screenMode(), 13);
 }
 
 TEST_F(StatusPanel, ValuesStandInTheirColumns) {
