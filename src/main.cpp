@@ -73,6 +73,9 @@ class RunHost : public host::Host {
     }
     host::Nanos realTimeNow(host::Nanos now) override { return inner_.realTimeNow(now); }
     void finalFrame(const host::Frame& frame) override { inner_.finalFrame(frame); }
+    bool keysExhausted() const override {
+        return script_.next() == host::kNever && inner_.keysExhausted();
+    }
 
     const std::vector<host::ToneSpan>& tones() const { return tape_.spans(); }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -116,7 +117,10 @@ class ShellKey : public HotKeyHandlers {
     void SetUp() override {
         HotKeyHandlers::SetUp();
         const std::filesystem::path dir = ::testing::TempDir();
-        shell_ = dir / "marlovex_exit_shell.sh";
+        // One file per process and case: the test shards run side by side.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        shell_ =
+            dir / ("marlovex_exit_shell_" + std::to_string(getpid()) + "_" + info->name() + ".sh");
         std::ofstream(shell_) << "#!/bin/sh\nexit 0\n";
         std::filesystem::permissions(shell_, std::filesystem::perms::owner_all);
         const char* old = std::getenv("SHELL");

@@ -12,11 +12,6 @@
 
 namespace {
 
-// The player waits through the first ship's loss and the next level box.
-// Then F3 holds the enemy, as the containment beam does but until the enemy's
-// end, and leaves it one hit short of that end; the player moves down to y 142
-// and fires phasers and photons by turns, which between them hit an enemy
-// anywhere from y 101 to 160.
 // The opening show waits for a key at its end ("Hit Any Key to Continue..."),
 // pressed at 40 s; the first level box follows the wipe, and the fight's
 // moments below lie kFight later than they would without the show.
@@ -27,6 +22,11 @@ std::string at(double seconds, const char* event) {
     return std::to_string(static_cast<int>(seconds * 1000)) + " " + event + "\n";
 }
 
+// The player waits through the first ship's loss and the next level box.
+// Then F3 holds the enemy, as the containment beam does but until the enemy's
+// end, and leaves it one hit short of that end; the player moves down to y 142
+// and fires phasers and photons by turns, which between them hit an enemy
+// anywhere from y 101 to 160.
 std::string playerKeys() {
     std::string keys = std::to_string(kOpeningKeyMs) + " tap Space\n";
     keys += at(kFight + 28.0, "tap F3");
