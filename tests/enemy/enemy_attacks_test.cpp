@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BeamCase{20, 180, true}, BeamCase{23, 180, true}, BeamCase{24, 180, false},
                       BeamCase{-11, 180, false}, BeamCase{-12, 0, false}, BeamCase{-22, 0, false},
                       BeamCase{-23, 180, false}, BeamCase{39, 180, false}, BeamCase{40, 0, false},
-                      BeamCase{59, 0, false}, BeamCase{60, 180, false}));
+                      BeamCase{59, 0, false}, BeamCase{60, 180, false}),
+    [](const auto& info) { return caseName("Offset", info.param.offsetY); });
 
 struct BoltCase {
     std::int16_t offsetY;
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Bands, EnemyBolt,
                                            BoltCase{-31, 500, false}, BoltCase{-50, 500, false},
                                            BoltCase{-51, 280, false}, BoltCase{16, 280, false},
                                            BoltCase{17, 500, false}, BoltCase{24, 500, false},
-                                           BoltCase{25, 280, false}));
+                                           BoltCase{25, 280, false}),
+                         [](const auto& info) { return caseName("Offset", info.param.offsetY); });
 
 // Hot keys pressed during an attack: CTRL and ALT are switched off, so their
 // presses are lost for good; F1 stays on and its handler runs in the middle,

@@ -2,7 +2,9 @@
 // A play screen with the enemy ship captured, on a fresh machine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "enemy/enemy.h"
@@ -59,6 +61,19 @@ inline int countPixels(int x1, int y1, int x2, int y2, int colour) {
 
 inline int countScreen(int colour) {
     return countPixels(0, 0, 639, 479, colour);
+}
+
+// Readable names for parameterised cases: "OffsetMinus12", "bow_hull".
+inline std::string caseName(const char* prefix, int value) {
+    return std::string(prefix) + (value < 0 ? "Minus" : "") +
+           std::to_string(value < 0 ? -value : value);
+}
+inline std::string caseName(const char* text) {
+    std::string s(text);
+    for (char& ch : s) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return s;
 }
 
 class EnemyFixture : public ::testing::Test {

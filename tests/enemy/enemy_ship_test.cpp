@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Part{"red stern light", 105, 0, 4}, Part{"its grey rim", 107, 0, 8},
                       Part{"lower hull", 65, 20, 2}, Part{"lower hull light", 56, 20, 11},
                       Part{"fin", 79, 15, 2}, Part{"fin, higher up", 81, 12, 2},
-                      Part{"left of the fin", 70, 12, 0}, Part{"right of the fin", 95, 12, 0}));
+                      Part{"left of the fin", 70, 12, 0}, Part{"right of the fin", 95, 12, 0}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // Every fill stays inside its outline: all that is painted lies in the ship's
 // span, which leaves the capture rectangle a border of at least 4 pixels.
@@ -98,7 +99,8 @@ TEST_P(EnemyShipModes, CaptureUnlessMode1) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, EnemyShipModes,
                          ::testing::Values(ModeCase{0, true}, ModeCase{1, false}, ModeCase{2, true},
-                                           ModeCase{-1, true}));
+                                           ModeCase{-1, true}),
+                         [](const auto& info) { return caseName("Mode", info.param.mode); });
 
 struct Shift {
     const char* name;

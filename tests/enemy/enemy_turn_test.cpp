@@ -52,7 +52,8 @@ TEST_P(EnemyCountdown, ActsOnEveryFourthCall) {
 INSTANTIATE_TEST_SUITE_P(Calls, EnemyCountdown,
                          ::testing::Values(CountdownCase{4, 3, false}, CountdownCase{3, 2, false},
                                            CountdownCase{2, 1, false}, CountdownCase{1, 4, true},
-                                           CountdownCase{0, 4, true}, CountdownCase{-3, 4, true}));
+                                           CountdownCase{0, 4, true}, CountdownCase{-3, 4, true}),
+                         [](const auto& info) { return caseName("From", info.param.before); });
 
 struct HoldCase {
     const char* name;
