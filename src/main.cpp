@@ -19,6 +19,7 @@
 #include "options.h"
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "platform/screen.h"
 #include "platform/test_card.h"
 
 namespace {
@@ -73,6 +74,9 @@ class RunHost : public host::Host {
     }
     host::Nanos realTimeNow(host::Nanos now) override { return inner_.realTimeNow(now); }
     void finalFrame(const host::Frame& frame) override { inner_.finalFrame(frame); }
+    bool keysExhausted() const override {
+        return script_.next() == host::kNever && inner_.keysExhausted();
+    }
 
     const std::vector<host::ToneSpan>& tones() const { return tape_.spans(); }
 
@@ -168,6 +172,28 @@ void dumpState(const std::string& path, const std::string& exitReason) {
     if (!out.flush()) throw std::runtime_error("--dump-state: cannot write " + path);
 }
 
+// A program that ends on a text screen leaves it on the console, with the
+// prompt below it: the rows down to the cursor's as UTF-8, without their
+// trailing blanks.
+void printTextScreen(const host::Frame& frame) {
+    if (frame.mode != 0) return;
+    std::vector<std::string> rows;
+    for (int r = 0; r < host::Frame::kTextRows; ++r) {
+        std::string bytes;
+        for (int c = 0; c < host::Frame::kTextColumns; ++c)
+            bytes += static_cast<char>(
+                frame.cells[static_cast<std::size_t>(r * host::Frame::kTextColumns + c)].ch);
+        std::string line = pc::utf8FromCp437(bytes);
+        line.erase(line.find_last_not_of(' ') + 1);
+        rows.push_back(line);
+    }
+    std::size_t last = static_cast<std::size_t>(std::max(frame.cursorRow - 1, 0));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows[r].empty()) last = std::max(last, r + 1);
+    for (std::size_t r = 0; r < last && r < rows.size(); ++r) std::printf("%s\n", rows[r].c_str());
+    std::fflush(stdout);
+}
+
 struct Outcome {
     int status = 0;
     std::string reason;
@@ -189,6 +215,7 @@ Outcome play(RunHost& host, bool testCard) {
             host.finalFrame(pc::frame());
         } catch (const host::RunEnd&) {
         }
+        printTextScreen(pc::frame());
         return {end.status, "program-end"};
     } catch (const pc::Error& e) {
         std::fprintf(stderr, "marlovex: %s%s%s\n", e.what(), e.detail.empty() ? "" : ": ",

@@ -66,6 +66,10 @@ class Host {
     // real time now, never less than `now`.
     virtual Nanos realTimeNow(Nanos now) = 0;
 
+    // No key event will ever come again: a headless script has run out. (A
+    // real keyboard never runs out.)
+    virtual bool keysExhausted() const { return false; }
+
     // The program has ended with this screen on display (the closing screen or
     // the error screen). A window keeps it shown until a key or close.
     virtual void finalFrame(const Frame& frame) = 0;

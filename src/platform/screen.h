@@ -10,6 +10,8 @@ namespace pc {
 
 // Converts the game's UTF-8 texts to code page 437 bytes.
 std::string cp437(std::string_view utf8);
+// The other way: code page 437 bytes as the UTF-8 of the characters they show.
+std::string utf8FromCp437(std::string_view bytes);
 
 enum class Ending { Newline, None, NextZone };
 

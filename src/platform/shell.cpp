@@ -22,6 +22,11 @@ constexpr int kPassMilliseconds = 10;
 // still get through while a program floods the terminal.
 constexpr std::size_t kOutputPerPass = 1 << 16;
 
+// A headless run whose script has run out while the shell sits silent would
+// wait for ever: after this much real time without output it ends, as any
+// wait for a key with no keys left does.
+constexpr int kSilentPassesBeforeExhausted = 200;  // 2 s
+
 // While the shell runs, key presses come to it rather than to the key queue.
 class RawKeys {
   public:
@@ -41,6 +46,7 @@ void runCommandShell() {
     ShellProcess shell(Terminal::kTermName);
     RawKeys keys;
     std::string output, input;
+    int silentPasses = 0;
     for (;;) {
         bool alive = shell.running();
         bool open = true;
@@ -59,6 +65,9 @@ void runCommandShell() {
         // Ended by the shell's exit, or by a shell that let go of its
         // terminal (it is hung up and reaped on the way out).
         if (!alive || !open) return;
+        silentPasses = output.empty() ? silentPasses + 1 : 0;
+        if (silentPasses > kSilentPassesBeforeExhausted && currentHost().keysExhausted())
+            throw host::RunEnd{3, "script-exhausted"};
         shell.waitForOutput(kPassMilliseconds);
         // Machine time follows real time while a real process runs. The
         // host presents the screen and delivers keys here; no trap handler

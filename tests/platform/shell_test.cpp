@@ -564,6 +564,20 @@ TEST_F(CommandShellTest, TheShellsOwnWaysOutLeaveToo) {
     }
 }
 
+TEST_F(CommandShellTest, AHeadlessScriptThatRunsOutEndsTheRun) {
+    // Nobody will ever type EXIT: the run ends as any wait with no keys left.
+    script({{"echo waiting\r", 20}});
+    try {
+        pc::runCommandShell();
+        ADD_FAILURE() << "the shell returned";
+    } catch (const host::RunEnd& end) {
+        EXPECT_EQ(end.status, 3);
+        EXPECT_EQ(end.reason, "script-exhausted");
+    }
+    EXPECT_TRUE(printed("waiting"));
+    expectNothingLeft();
+}
+
 TEST_F(CommandShellTest, OutputScrollsTheBoxAway) {
     script({{"seq 30\r", 20}, {"EXIT\r", 60}});
     pc::runCommandShell();

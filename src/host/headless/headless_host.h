@@ -39,6 +39,7 @@ class HeadlessHost : public Host {
     // last answer, a new run starts there.
     Nanos realTimeNow(Nanos now) override;
     void finalFrame(const Frame& frame) override;
+    bool keysExhausted() const override { return script_.next() == kNever; }
 
     const std::vector<ToneSpan>& tones() const { return tape_.spans(); }
 

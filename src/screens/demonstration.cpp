@@ -1,0 +1,95 @@
+// The demonstration: the theme tune in two halves around the instructions
+// page, one show of each weapon from the ship drawn on it, the values the show
+// used up put back, a key, and the screen wiped away.
+#include <cstdint>
+#include <string>
+
+#include "flow/game_state.h"
+#include "flow/step.h"
+#include "platform/clock.h"
+#include "platform/draw.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "player/player.h"
+#include "screens/screens.h"
+#include "screens/tunes.h"
+
+namespace {
+
+void printAt(std::int16_t row, std::int16_t column, const std::string& text) {
+    pc::locateCursor(row, column);
+    pc::printText(text);
+}
+
+// Waits until the seconds timer has moved on from its reading now. At midnight
+// the timer falls back to 0: a reading below the first one has moved on too,
+// so the wait ends there instead of a day later.
+void waitForTimerToMove() {
+    const float t = pc::timerSeconds();
+    float now = t;
+    while (now - t <= 0.001f && now >= t) {
+        gameStep();
+        now = pc::timerSeconds();
+    }
+}
+
+}  // namespace
+
+void runDemonstration() {
+    pc::disableKeyTrap(1);
+    pc::disableKeyTrap(15);
+    pc::disableKeyTrap(16);
+    pc::playMusic("MF" + std::string(themeOpening) + std::string(themeAnswer) +
+                  std::string(themeMiddle));
+    showInstructions("NO");
+    pc::playMusic(std::string(themeReturn) + std::string(themeEnding));
+    // The photons fire on every second call: the first and the third.
+    firePhoton();
+    firePhoton();
+    firePhoton();
+    firePhasers();
+    game.beamReady = 1;
+    game.demoRunning = 1;
+    fireContainmentBeam();
+    pc::drawLine(20, 400, 600, 400, 12);
+    pc::drawBox(20, 20, 600, 440, 12);
+    game.demoRunning = 0;
+    game.photons = 11;
+    game.phaserPower = 100.0f;
+    game.playerY = 100;
+    game.playerX = 140;
+    pc::setTextColor(11);
+    pc::locateCursor(29, 27);
+    pc::printText(pc::cp437("Hit Any Key to Continue..."));
+    // A key pressed during the show is thrown away; a fresh one continues.
+    pc::readKey();
+    pc::waitKey(1);
+    wipeScreen();
+    pc::enableKeyTrap(1);
+    pc::enableKeyTrap(15);
+    pc::enableKeyTrap(16);
+    pc::clearScreen();
+}
+
+// Two red lines close in from the top and the bottom, each erasing the row it
+// leaves; the one that remains is eaten from both ends, a cell at each end on
+// every tick of the clock.
+void wipeScreen() {
+    pc::setTextColor(12);
+    const std::string blanks(74, ' ');
+    const std::string underscores(74, '_');
+    for (std::int16_t r = 2; r <= 15; ++r) {
+        gameStep();
+        printAt(r - 1, 3, blanks);
+        printAt(r, 3, underscores);
+        printAt(30 - r, 3, blanks);
+        printAt(29 - r, 3, underscores);
+    }
+    for (std::int16_t c = 3; c <= 41; ++c) {
+        gameStep();
+        printAt(14, c, " ");
+        printAt(14, 81 - c, " ");
+        waitForTimerToMove();
+    }
+}
