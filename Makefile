@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test deps build build-test build-sanitize bench format format-check install clean fuzz build-fuzz
+.PHONY: play test deps build build-test build-sanitize bench format format-check install clean fuzz build-fuzz soak
 
 deps:
 	@./scripts/install-deps.sh
@@ -31,12 +31,19 @@ test: format-check build-test build-sanitize
 bench: build-test
 	./build/test/marlovex_bench
 
+# A longer soak than the test run's: SOAK_SEEDS seeds, each
+# SOAK_HOURS of machine time under key storms.
+SOAK_SEEDS ?= 24
+SOAK_HOURS ?= 4
+soak: build-test
+	MARLOVEX_SOAK_SEEDS=$(SOAK_SEEDS) MARLOVEX_SOAK_HOURS=$(SOAK_HOURS) ./build/test/marlovex_tests --gtest_filter='Seeds/Soak.*'
+
 # Fuzzing: each reader of outside text (key scripts, tunes, the score file)
 # under libFuzzer with ASan and UBSan, FUZZ_SECONDS each. New inputs collect
 # in build/fuzz/corpus/NAME; an input that breaks a reader is saved in
 # build/fuzz/artifacts/NAME/ and stops the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = script music
+FUZZ_TARGETS = script music score_file
 
 build-fuzz: deps
 	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_FUZZ=ON -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null

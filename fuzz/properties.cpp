@@ -1,12 +1,15 @@
 #include "properties.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "host/script.h"
 #include "platform/error.h"
 #include "platform/music.h"
+#include "scores/score_file.h"
 
 namespace fuzz {
 namespace {
@@ -125,6 +128,103 @@ std::string checkMusic(std::string_view bytes) {
     if (pc::parseMusic(bytes, again) != notes || !sameState(again, state))
         return "the same tune from the same state played differently";
     return {};
+}
+
+namespace {
+
+std::string shown(const HighScoreTable& table) {
+    std::string out;
+    for (const HighScoreEntry& e : table) {
+        out += std::to_string(e.points) + " \"";
+        for (unsigned char c : e.name) {
+            if (c >= 0x20 && c < 0x7F) {
+                out += static_cast<char>(c);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
+        }
+        out += "\" ";
+    }
+    return out;
+}
+
+// The names as the writer puts them in the file.
+HighScoreTable asWritten(HighScoreTable table) {
+    for (HighScoreEntry& e : table) {
+        std::replace(e.name.begin(), e.name.end(), '"', '\'');
+        std::replace(e.name.begin(), e.name.end(), '\x1A', ' ');
+    }
+    return table;
+}
+
+bool sameTable(const HighScoreTable& a, const HighScoreTable& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].points != b[i].points || a[i].name != b[i].name) return false;
+    return true;
+}
+
+// Writes the table and reads it back; a fault when it does not come back as
+// `expected`.
+std::string writtenAndRead(const HighScoreTable& table, const HighScoreTable& expected) {
+    const std::string written = formatScoreRecords(table);
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i + 1 < written.size(); ++i)
+        lines += written.compare(i, 2, "\r\n") == 0;
+    if (lines < 5 || written.size() < 2 || written.compare(written.size() - 2, 2, "\r\n") != 0)
+        return "the table is not written as five records";
+    try {
+        const HighScoreTable back = parseScoreRecords(written);
+        if (!sameTable(back, expected))
+            return "the table " + shown(table) + "reads back as " + shown(back);
+    } catch (const pc::Error& e) {
+        return "the table " + shown(table) + "does not read back: error " +
+               std::to_string(e.number) + " " + e.detail;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string checkScoreFile(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const bool table = static_cast<unsigned char>(bytes[0]) >= 128;
+    bytes.remove_prefix(1);
+
+    if (table) {
+        // Four bytes of points and a length byte for each name, then names.
+        HighScoreTable slots{};
+        for (HighScoreEntry& slot : slots) {
+            std::uint32_t points = 0;
+            for (int i = 0; i < 4 && !bytes.empty(); ++i) {
+                points = points << 8 | static_cast<unsigned char>(bytes[0]);
+                bytes.remove_prefix(1);
+            }
+            slot.points = static_cast<std::int32_t>(points);
+            std::size_t length = 0;
+            if (!bytes.empty()) {
+                length =
+                    std::min<std::size_t>(static_cast<unsigned char>(bytes[0]), bytes.size() - 1);
+                bytes.remove_prefix(1);
+            }
+            slot.name = std::string(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+        return writtenAndRead(slots, asWritten(slots));
+    }
+
+    HighScoreTable read;
+    try {
+        read = parseScoreRecords(bytes);
+    } catch (const pc::Error& e) {
+        if (e.number != 6 && e.number != 62 && e.number != 75)
+            return "a damaged file gives error " + std::to_string(e.number) + ", not 6, 62 or 75";
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("a failure other than the file's errors: ") + e.what();
+    }
+    return writtenAndRead(read, asWritten(read));
 }
 
 }  // namespace fuzz

@@ -20,4 +20,12 @@ std::string checkScript(std::string_view bytes);
 // a state inside the language's ranges, the same on every run.
 std::string checkMusic(std::string_view bytes);
 
+// The score file. With a first byte below 128 the rest is the file as the
+// game reads it: a table comes back, or error 6, 62 or 75; a table read
+// writes out as five records that read back the same. With a first byte of
+// 128 or more the rest makes a table of any points and names: written and
+// read back it is the same table (a double quote in a name is written as an
+// apostrophe and a Ctrl-Z as a blank, as the writer promises).
+std::string checkScoreFile(std::string_view bytes);
+
 }  // namespace fuzz

@@ -213,6 +213,9 @@ std::string formatScoreRecords(const HighScoreTable& slots) {
     for (const HighScoreEntry& slot : slots) {
         std::string name = slot.name;
         std::replace(name.begin(), name.end(), '"', '\'');
+        // Ctrl-Z ends the file for the reader, so a name typed with it would
+        // cut the table short: it is written as a blank.
+        std::replace(name.begin(), name.end(), kCtrlZ, ' ');
         out += std::to_string(slot.points) + ",\"" + name + "\"\r\n";
     }
     return out;

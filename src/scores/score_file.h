@@ -16,7 +16,8 @@ inline constexpr const char* kScoreFileName = "scores.dat";
 // The file as the writer lays it out: per slot the points in decimal, a
 // comma, the name in double quotes, CR LF. A double quote in a name would end
 // the name early when the file is read back, so it is written as an
-// apostrophe; every other byte of the name is written as it is.
+// apostrophe, and a Ctrl-Z (the end of the file) as a blank; every other byte
+// of the name is written as it is.
 std::string formatScoreRecords(const HighScoreTable& slots);
 
 // Reads up to five records from the bytes of the file; the slots after the

@@ -27,7 +27,9 @@ struct Reader {
 };
 
 TEST(FuzzFindings, EveryFixtureIsHandledSoundly) {
-    const Reader readers[] = {{"script", fuzz::checkScript}, {"music", fuzz::checkMusic}};
+    const Reader readers[] = {{"script", fuzz::checkScript},
+                              {"music", fuzz::checkMusic},
+                              {"score_file", fuzz::checkScoreFile}};
     const fs::path root = fs::path(MARLOVEX_SOURCE_DIR) / "tests/fuzz/fixtures";
     int fixtures = 0;
     for (const Reader& r : readers) {

@@ -30,6 +30,7 @@
 #include "host/script.h"
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "scores/score_file.h"
 
 namespace {
 
@@ -265,6 +266,9 @@ class SoakHost : public host::HeadlessHost {
         return t;
     }
 
+    // The storm never runs out of keys (the base's empty script would).
+    bool keysExhausted() const override { return false; }
+
     void tone(const host::ToneSpan& span) override {
         if (span.start < lastToneEnd_ || span.end < span.start)
             fault("a tone overlaps the one before it or ends before it starts");
@@ -370,11 +374,19 @@ std::vector<Record> scoreRecords(const std::string& bytes) {
 
 // In a fresh directory the table starts as five entries of 0 named with
 // eight shade blocks; the game's entry joins them with its eight characters,
-// first when its score is above 0, last when it is 0.
+// first when its score is above 0, last when it is 0. The storm types names
+// of any keys, Ctrl and Shift with them.
 void expectValidScoreFile(std::int32_t score, const std::string& where) {
     const std::string bytes = readFile("scores.dat");
     const std::vector<Record> records = scoreRecords(bytes);
     ASSERT_EQ(records.size(), 5u) << where << ": not five records of the game's layout: " << bytes;
+    // And the game itself reads it back the same.
+    HighScoreTable read{};
+    ASSERT_NO_THROW(read = parseScoreRecords(bytes)) << where << ": " << bytes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(read[i].points, records[i].points) << where << ": record " << i + 1;
+        EXPECT_EQ(read[i].name, records[i].name) << where << ": record " << i + 1;
+    }
     const std::string shade(8, '\xB1');
     const std::size_t entry = score > 0 ? 0 : 4;
     for (std::size_t i = 0; i < records.size(); ++i) {

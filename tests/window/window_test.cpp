@@ -354,6 +354,10 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         "SDL_AUDIODRIVER=disk",
         "SDL_DISKAUDIOFILE=" + (game / "audio.raw").string(),
         "DBUS_SESSION_BUS_ADDRESS=disabled:",
+        // SDL's software renderer: Xvfb has no graphics card, and GL there
+        // is drawn on the CPU, which a busy test machine may not spare.
+        "SDL_RENDER_DRIVER=software",
+        "SDL_FRAMEBUFFER_ACCELERATION=0",
         // LeakSanitizer cannot name the X and GL libraries SDL has unloaded by
         // the time it looks, so it cannot be told to pass over their leaks;
         // our own are looked for in the headless replays below.
@@ -373,9 +377,10 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     ASSERT_FALSE(window_.empty()) << "no window: " << readFile(game / "err.txt");
     x("xdotool windowfocus --sync " + window_);
 
-    // The opening: the logo, then the demonstration's last words.
-    ASSERT_TRUE(await(titleShown, 25s, "the title"));
-    ASSERT_TRUE(await(hitAnyKeyShown, 45s, "the end of the demonstration"));
+    // The opening: the logo, then the demonstration's last words (after
+    // about 36 s; more on a machine too busy to keep up).
+    ASSERT_TRUE(await(titleShown, 30s, "the title"));
+    ASSERT_TRUE(await(hitAnyKeyShown, 80s, "the end of the demonstration"));
     x("xdotool key 65");
 
     // Play: both ships and the panel, and the level box. F1 ends its pause;
@@ -448,8 +453,12 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     ASSERT_EQ(right.size(), 1u) << recordText;
     ASSERT_EQ(rightUp.size(), 1u) << recordText;
     ASSERT_GE(caps.size(), 2u) << recordText;
-    EXPECT_GT(ctrlUp[1] - ctrl[1], 1'800'000'000) << "the hold of two seconds";
-    EXPECT_GT(rightUp[0] - right[0], 1'300'000'000) << "the hold of a second and a half";
+    // Held keys last in machine time what they lasted in real time, unless
+    // the game stopped following real time meanwhile.
+    EXPECT_GT(ctrlUp[1] - ctrl[1], 1'800'000'000)
+        << "two seconds of left Ctrl held lasted this long for the game: it stalled";
+    EXPECT_GT(rightUp[0] - right[0], 1'300'000'000)
+        << "a second and a half of Right held lasted this long for the game: it stalled";
 
     // The replay: the same end and the same score file.
     const std::string header = recordText.substr(0, recordText.find("--script"));
@@ -469,7 +478,8 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     // A trapped key pressed while the page waits acts once the level box is
     // gone (and every CTRL event flips the phasers' toggle); right Ctrl, and
     // left Ctrl under Caps Lock, left nothing behind.
-    EXPECT_EQ(field(shift[0] + 250'000'000, "phaserKeyToggle"), field(f1[0], "phaserKeyToggle"))
+    const host::Nanos boxGone = std::min(shift[0] + 250'000'000, ctrl[1] - 1'000'000);
+    EXPECT_EQ(field(boxGone, "phaserKeyToggle"), field(f1[0], "phaserKeyToggle"))
         << "right Ctrl or Ctrl under Caps Lock acted";
     // Held left Ctrl fires again and again: every shot takes 0.63 of the
     // phaser power, and only a level start gives power back.
