@@ -273,6 +273,8 @@ class SoakHost : public host::HeadlessHost {
         lastToneEnd_ = span.end;
     }
     void cut(Nanos at) override { lastToneEnd_ = std::min(lastToneEnd_, at); }
+    // The storm never runs out of keys, whatever the script feed says.
+    bool keysExhausted() const override { return false; }
 
     const std::vector<std::string>& faults() const { return faults_; }
     std::int32_t highestScore() const { return score_; }
