@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config clang clang-format
 libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-apps"
+xvfb xdotool x11-apps libx11-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -248,10 +248,13 @@ int main(int argc, char** argv) {
             try {
                 record = std::make_unique<host::ScriptWriter>(options.record);
             } catch (const std::runtime_error& e) {
-                throw OptionError(std::string("--record: ") + e.what());
+                throw std::runtime_error(std::string("--record: ") + e.what());
             }
         }
-    } catch (const std::runtime_error& e) {  // OptionError, ScriptError
+    } catch (const OptionError& e) {
+        std::fprintf(stderr, "marlovex: %s; try 'marlovex --help'\n", e.what());
+        return 2;
+    } catch (const std::runtime_error& e) {  // ScriptError, --record
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         return 2;
     }

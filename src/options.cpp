@@ -130,8 +130,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 }
 
 const char* usage() {
-    return "usage: marlovex [options]\n"
-           "With no options the game opens in a window and plays.\n"
+    return "Usage: marlovex [OPTION]...\n"
+           "Arcade space combat from the DOS PC. With no options the game opens in a\n"
+           "window and plays; the keys are described in marlovex(6).\n"
            "\n"
            "  --headless            no window and no sound device; machine time runs free\n"
            "  --script FILE         key events to deliver (lines of 'MS down|up|tap KEY' or\n"
@@ -149,7 +150,8 @@ const char* usage() {
            "  --fullscreen          start in full screen (F11 switches)\n"
            "  --mute                no sound\n"
            "  --test-card           show the screen test card instead of the game\n"
-           "  --help, --version\n"
+           "  --help                show this help and exit\n"
+           "  --version             show the version and exit\n"
            "\n"
            "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
            "option or script; 3 a headless script ran out while the game waited for a key.\n";

@@ -1,0 +1,259 @@
+// The real program in a window under Xvfb:
+// - wall time from the start of the process to its window on the X server
+//   and to the first frame showing the game's screen (goal: under 100 ms);
+// - CPU time the program uses per second of play in level 1 with an idle
+//   player (goal: under 5 % of one core), with SDL's default renderer and
+//   with its software renderer; the X server's own share beside it.
+// Both skip when Xvfb is not installed.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& environment,
+            const fs::path& cwd) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// An Xvfb on the first free display, for one benchmark.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool start() {
+        int ready[2];
+        if (!onPath("Xvfb") || pipe(ready) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(ready[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+    ~XServer() { stop(pid); }
+};
+
+// User and system time of a process (or of one of its threads) so far, in
+// seconds.
+double cpuSeconds(pid_t pid, pid_t thread = 0) {
+    std::ifstream in("/proc/" + std::to_string(pid) +
+                     (thread ? "/task/" + std::to_string(thread) : std::string()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<std::string> gameEnvironment(const XServer& x, const fs::path& dir) {
+    return {"DISPLAY=" + x.display,
+            "SDL_VIDEODRIVER=x11",
+            "SDL_AUDIODRIVER=disk",
+            "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
+            "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+fs::path scratch(const char* name) {
+    const fs::path dir = fs::temp_directory_path() / (name + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Start to window, and start to the first frame with the game's picture on
+// it (the title's first stars; before them the window may show black).
+void BM_WindowStartToFirstFrame(benchmark::State& state, const char* renderer, bool mute) {
+    XServer x;
+    if (!x.start()) {
+        state.SkipWithError("Xvfb is not installed or did not start");
+        return;
+    }
+    Display* display = XOpenDisplay(x.display.c_str());
+    if (display == nullptr) {
+        state.SkipWithError("cannot open the Xvfb display");
+        return;
+    }
+    // SDL may map and destroy a window of its own before the game's: a
+    // request about a window that is gone is no reason to stop.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    const fs::path dir = scratch("marlovex_window_bench_");
+    double mappedSum = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        XSync(display, True);  // forget the last run's events
+        const auto start = Clock::now();
+        std::vector<std::string> environment = gameEnvironment(x, dir);
+        if (*renderer) {
+            environment.push_back(std::string("SDL_RENDER_DRIVER=") + renderer);
+            environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+        }
+        std::vector<std::string> argv = {MARLOVEX_BINARY, "--scale", "1"};
+        if (mute) argv.push_back("--mute");
+        const pid_t game = spawn(argv, environment, dir);
+        std::optional<Clock::duration> mapped, drawn;
+        Window window = 0;
+        while (!drawn && Clock::now() - start < 10s) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == MapNotify) {
+                    if (!mapped) mapped = Clock::now() - start;
+                    window = event.xmap.window;
+                } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                    window = 0;
+                }
+            }
+            if (window != 0) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) {
+                    if (XImage* image = XGetImage(display, window, 0, 0, a.width, a.height,
+                                                  AllPlanes, ZPixmap)) {
+                        for (int y = 0; y < a.height && !drawn; y += 2)
+                            for (int x = 0; x < a.width; ++x)
+                                if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) {
+                                    drawn = Clock::now() - start;
+                                    break;
+                                }
+                        XDestroyImage(image);
+                    }
+                }
+            }
+            if (!drawn) std::this_thread::sleep_for(500us);
+        }
+        stop(game);
+        if (!drawn) {
+            state.SkipWithError("the window showed no picture within ten seconds");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*drawn).count());
+        mappedSum += std::chrono::duration<double, std::milli>(*mapped).count();
+        ++runs;
+    }
+    XCloseDisplay(display);
+    fs::remove_all(dir);
+    if (runs > 0) state.counters["window_mapped_ms"] = mappedSum / runs;
+}
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, default_renderer, "", false)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, software_renderer, "software", false)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, "", true)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Level 1, nobody at the keys: the key script sits through the opening (to
+// about 36 s of machine time, which in a window is real time) and presses
+// nothing after it; measured over ten seconds once the level box has gone.
+void BM_WindowIdleLevelOne(benchmark::State& state, const char* renderer) {
+    XServer x;
+    if (!x.start()) {
+        state.SkipWithError("Xvfb is not installed or did not start");
+        return;
+    }
+    const fs::path dir = scratch("marlovex_window_idle_");
+    std::ofstream(dir / "keys.txt") << "37000 tap Space\n";
+    std::vector<std::string> environment = gameEnvironment(x, dir);
+    if (*renderer) {
+        environment.push_back(std::string("SDL_RENDER_DRIVER=") + renderer);
+        environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");  // no GL behind it either
+    }
+    constexpr double kFrom = 48, kSeconds = 10;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const pid_t game = spawn({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--script",
+                                  (dir / "keys.txt").string()},
+                                 environment, dir);
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrom));
+        const double game0 = cpuSeconds(game), main0 = cpuSeconds(game, game),
+                     server0 = cpuSeconds(x.pid);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        const double game1 = cpuSeconds(game), main1 = cpuSeconds(game, game),
+                     server1 = cpuSeconds(x.pid);
+        stop(game);
+        state.SetIterationTime(kSeconds);
+        state.counters["game_cpu_percent"] = 100 * (game1 - game0) / kSeconds;
+        // The game's own thread: the machine, the frames it hands to SDL.
+        state.counters["main_thread_cpu_percent"] = 100 * (main1 - main0) / kSeconds;
+        state.counters["xvfb_cpu_percent"] = 100 * (server1 - server0) / kSeconds;
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK_CAPTURE(BM_WindowIdleLevelOne, default_renderer, "")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_WindowIdleLevelOne, software_renderer, "software")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
