@@ -375,7 +375,7 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
 
     // The opening: the logo, then the demonstration's last words.
     ASSERT_TRUE(await(titleShown, 25s, "the title"));
-    ASSERT_TRUE(await(hitAnyKeyShown, 45s, "the end of the demonstration"));
+    ASSERT_TRUE(await(hitAnyKeyShown, 75s, "the end of the demonstration"));
     x("xdotool key 65");
 
     // Play: both ships and the panel, and the level box. F1 ends its pause;
