@@ -96,12 +96,10 @@ void syncHost() {
 namespace detail {
 
 void waitStep(Nanos deadline) {
-    // A host's wait delivers keys and presents frames itself, so the wait is
-    // not cut into the host's sync intervals (a waiting game would wake every
-    // few milliseconds); only the keyboard's typematic and --until bound it.
-    // A host that asks to be called again at once still lets time move.
-    Nanos limit = std::max(std::min({deadline, detail::keyboardNextDue(), machine.config.until}),
-                           core.now + 1);
+    // The wait goes in the host's sync intervals: the window's pacing keeps
+    // machine time tied to real time from one sync to the next. A host that
+    // asks to be called again at once still lets time move.
+    Nanos limit = std::max(std::min(deadline, core.nextSync), core.now + 1);
     Nanos t = machine.host->wait(core.now, limit, machine.frame, machine.events);
     core.now = std::max(core.now, t);
     deliver();

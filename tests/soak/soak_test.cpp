@@ -266,9 +266,6 @@ class SoakHost : public host::HeadlessHost {
         return t;
     }
 
-    // The storm never runs out of keys (the base's empty script would).
-    bool keysExhausted() const override { return false; }
-
     void tone(const host::ToneSpan& span) override {
         if (span.start < lastToneEnd_ || span.end < span.start)
             fault("a tone overlaps the one before it or ends before it starts");
@@ -277,6 +274,8 @@ class SoakHost : public host::HeadlessHost {
         lastToneEnd_ = span.end;
     }
     void cut(Nanos at) override { lastToneEnd_ = std::min(lastToneEnd_, at); }
+    // The storm never runs out of keys, whatever the script feed says.
+    bool keysExhausted() const override { return false; }
 
     const std::vector<std::string>& faults() const { return faults_; }
     std::int32_t highestScore() const { return score_; }

@@ -354,10 +354,6 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         "SDL_AUDIODRIVER=disk",
         "SDL_DISKAUDIOFILE=" + (game / "audio.raw").string(),
         "DBUS_SESSION_BUS_ADDRESS=disabled:",
-        // SDL's software renderer: Xvfb has no graphics card, and GL there
-        // is drawn on the CPU, which a busy test machine may not spare.
-        "SDL_RENDER_DRIVER=software",
-        "SDL_FRAMEBUFFER_ACCELERATION=0",
         // LeakSanitizer cannot name the X and GL libraries SDL has unloaded by
         // the time it looks, so it cannot be told to pass over their leaks;
         // our own are looked for in the headless replays below.
@@ -377,10 +373,9 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     ASSERT_FALSE(window_.empty()) << "no window: " << readFile(game / "err.txt");
     x("xdotool windowfocus --sync " + window_);
 
-    // The opening: the logo, then the demonstration's last words (after
-    // about 36 s; more on a machine too busy to keep up).
-    ASSERT_TRUE(await(titleShown, 30s, "the title"));
-    ASSERT_TRUE(await(hitAnyKeyShown, 80s, "the end of the demonstration"));
+    // The opening: the logo, then the demonstration's last words.
+    ASSERT_TRUE(await(titleShown, 25s, "the title"));
+    ASSERT_TRUE(await(hitAnyKeyShown, 75s, "the end of the demonstration"));
     x("xdotool key 65");
 
     // Play: both ships and the panel, and the level box. F1 ends its pause;

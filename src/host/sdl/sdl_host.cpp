@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/frame.h"
 #include "host/headless/png.h"
@@ -21,6 +22,26 @@
 #include "host/sdl/sdl_pacing.h"
 
 namespace host {
+
+namespace {
+
+// True when the renderer draws through OpenGL on a software rasteriser.
+bool softwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+    if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (name == nullptr) return false;
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    return gl.find("llvmpipe") != std::string_view::npos ||
+           gl.find("softpipe") != std::string_view::npos ||
+           gl.find("Software") != std::string_view::npos;
+}
+
+}  // namespace
 namespace {
 
 // A busy game is called back this often (machine time) to pace it and to take
@@ -127,6 +148,16 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     // Presents are paced by the host, at the display's refresh rate at most;
     // waiting for the vertical blank here would stall machine time instead.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    // On a machine without a graphics card SDL's OpenGL renderer runs on a
+    // software rasteriser (llvmpipe), which costs several times the CPU of
+    // SDL's own software renderer for our one scaled texture: use that one
+    // instead, unless the player chose a driver himself.
+    if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+        softwareGl(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
     if (renderer_ == nullptr) {
         SdlError error("cannot draw in the window");
         SDL_DestroyWindow(window_);
