@@ -2,8 +2,9 @@
 // - wall time from the start of the process to its window on the X server
 //   and to the first frame showing the game's screen (goal: under 100 ms);
 // - CPU time the program uses per second of play in level 1 with an idle
-//   player (goal: under 5 % of one core), with SDL's default renderer and
-//   with its software renderer; the X server's own share beside it.
+//   player (goal: under 5 % of one core), the X server's own share beside
+//   it. (Under Xvfb the window draws with SDL's software renderer: OpenGL
+//   there would be a software rasteriser.)
 // Both skip when Xvfb is not installed.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -124,7 +125,7 @@ fs::path scratch(const char* name) {
 
 // Start to window, and start to the first frame with the game's picture on
 // it (the title's first stars; before them the window may show black).
-void BM_WindowStartToFirstFrame(benchmark::State& state, const char* renderer, bool mute) {
+void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
     XServer x;
     if (!x.start()) {
         state.SkipWithError("Xvfb is not installed or did not start");
@@ -146,11 +147,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, const char* renderer, b
     for (auto _ : state) {
         XSync(display, True);  // forget the last run's events
         const auto start = Clock::now();
-        std::vector<std::string> environment = gameEnvironment(x, dir);
-        if (*renderer) {
-            environment.push_back(std::string("SDL_RENDER_DRIVER=") + renderer);
-            environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
-        }
+        const std::vector<std::string> environment = gameEnvironment(x, dir);
         std::vector<std::string> argv = {MARLOVEX_BINARY, "--scale", "1"};
         if (mute) argv.push_back("--mute");
         const pid_t game = spawn(argv, environment, dir);
@@ -197,15 +194,11 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, const char* renderer, b
     fs::remove_all(dir);
     if (runs > 0) state.counters["window_mapped_ms"] = mappedSum / runs;
 }
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, default_renderer, "", false)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, false)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, software_renderer, "software", false)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, "", true)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, true)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -213,7 +206,7 @@ BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, "", true)
 // Level 1, nobody at the keys: the key script sits through the opening (to
 // about 36 s of machine time, which in a window is real time) and presses
 // nothing after it; measured over ten seconds once the level box has gone.
-void BM_WindowIdleLevelOne(benchmark::State& state, const char* renderer) {
+void BM_WindowIdleLevelOne(benchmark::State& state) {
     XServer x;
     if (!x.start()) {
         state.SkipWithError("Xvfb is not installed or did not start");
@@ -221,11 +214,7 @@ void BM_WindowIdleLevelOne(benchmark::State& state, const char* renderer) {
     }
     const fs::path dir = scratch("marlovex_window_idle_");
     std::ofstream(dir / "keys.txt") << "37000 tap Space\n";
-    std::vector<std::string> environment = gameEnvironment(x, dir);
-    if (*renderer) {
-        environment.push_back(std::string("SDL_RENDER_DRIVER=") + renderer);
-        environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");  // no GL behind it either
-    }
+    const std::vector<std::string> environment = gameEnvironment(x, dir);
     constexpr double kFrom = 48, kSeconds = 10;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -247,13 +236,6 @@ void BM_WindowIdleLevelOne(benchmark::State& state, const char* renderer) {
     }
     fs::remove_all(dir);
 }
-BENCHMARK_CAPTURE(BM_WindowIdleLevelOne, default_renderer, "")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_WindowIdleLevelOne, software_renderer, "software")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdleLevelOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

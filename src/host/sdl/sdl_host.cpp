@@ -155,6 +155,9 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
         softwareGl(renderer_)) {
         SDL_DestroyRenderer(renderer_);
+        // Its picture goes to the window as it is: left to itself SDL would
+        // hand it to OpenGL again to put it on the screen.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
