@@ -142,8 +142,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     const fs::path dir = scratch("marlovex_window_bench_");
-    double mappedSum = 0;
-    int runs = 0;
+    std::vector<double> mappedMs, drawnMs;
     for (auto _ : state) {
         XSync(display, True);  // forget the last run's events
         const auto start = Clock::now();
@@ -187,19 +186,29 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(*drawn).count());
-        mappedSum += std::chrono::duration<double, std::milli>(*mapped).count();
-        ++runs;
+        mappedMs.push_back(std::chrono::duration<double, std::milli>(*mapped).count());
+        drawnMs.push_back(std::chrono::duration<double, std::milli>(*drawn).count());
     }
     XCloseDisplay(display);
     fs::remove_all(dir);
-    if (runs > 0) state.counters["window_mapped_ms"] = mappedSum / runs;
+    // Start-up times on a shared machine have a long tail: the median and the
+    // best beside the mean.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    if (!drawnMs.empty()) {
+        state.counters["window_mapped_median_ms"] = median(mappedMs);
+        state.counters["first_frame_median_ms"] = median(drawnMs);
+        state.counters["first_frame_best_ms"] = *std::min_element(drawnMs.begin(), drawnMs.end());
+    }
 }
 BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, false)
-    ->Iterations(5)
+    ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, true)
-    ->Iterations(5)
+    ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 // Screen memory to RGB, the same for the window and for PNG capture.
 #include "host/render.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/font.h"
 
@@ -91,6 +93,40 @@ void renderFrame(const Frame& frame, Image& out) {
     out.height = frame.height;
     out.rgb.resize(frame.pixels.size());
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) out.rgb[i] = kPalette[frame.pixels[i]];
+}
+
+}  // namespace host
+
+namespace host {
+
+FrameRenderer::Rows FrameRenderer::update(const Frame& frame) {
+    const bool whole = !valid_ || frame.mode != mode_ || frame.mode == 0 ||
+                       image_.width != frame.width || image_.height != frame.height ||
+                       shown_.size() != frame.pixels.size();
+    if (whole) {
+        renderFrame(frame, image_);
+        shown_ = frame.pixels;
+        mode_ = frame.mode;
+        valid_ = true;
+        return {0, image_.height};
+    }
+    const auto width = static_cast<std::size_t>(frame.width);
+    auto rowDiffers = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width;
+        return std::memcmp(&frame.pixels[at], &shown_[at], width) != 0;
+    };
+    int first = 0;
+    while (first < frame.height && !rowDiffers(first)) ++first;
+    if (first == frame.height) return {};
+    int last = frame.height - 1;
+    while (last > first && !rowDiffers(last)) --last;
+    const std::size_t from = static_cast<std::size_t>(first) * width;
+    const std::size_t to = static_cast<std::size_t>(last + 1) * width;
+    for (std::size_t i = from; i < to; ++i) image_.rgb[i] = kPalette[frame.pixels[i]];
+    std::copy(frame.pixels.begin() + static_cast<std::ptrdiff_t>(from),
+              frame.pixels.begin() + static_cast<std::ptrdiff_t>(to),
+              shown_.begin() + static_cast<std::ptrdiff_t>(from));
+    return {first, last - first + 1};
 }
 
 }  // namespace host

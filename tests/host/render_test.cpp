@@ -228,4 +228,49 @@ TEST_F(RenderTest, PngHoldsTheRenderedPixels) {
     EXPECT_THROW(host::writePng(path, host::Image{}), std::runtime_error);
 }
 
+// The window keeps its picture up to date row by row; after every kind of
+// change it must hold exactly what a whole render gives.
+TEST_F(RenderTest, UpdatingRowByRowGivesTheWholeRendersPicture) {
+    host::FrameRenderer shown;
+    auto expectWhole = [&](const char* step) {
+        const host::Image whole = render();
+        ASSERT_EQ(shown.image().width, whole.width) << step;
+        ASSERT_EQ(shown.image().height, whole.height) << step;
+        EXPECT_TRUE(shown.image().rgb == whole.rgb) << step;
+    };
+    pc::setScreenMode(12);
+    host::FrameRenderer::Rows rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.count, 480);
+    expectWhole("first update");
+
+    rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.count, 0) << "nothing changed";
+
+    pc::setPixel(5, 100, 14);
+    pc::setPixel(630, 102, 9);
+    rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.first, 100);
+    EXPECT_EQ(rows.count, 3);
+    expectWhole("two pixels");
+
+    pc::fillBox(0, 0, 639, 0, 4);      // the first row
+    pc::fillBox(0, 479, 639, 479, 2);  // and the last
+    rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.count, 480);
+    expectWhole("first and last rows");
+
+    pc::setScreenMode(13);  // another size
+    pc::setPixel(319, 199, 200);
+    rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.count, 200);
+    expectWhole("mode 13");
+
+    pc::setScreenMode(12);  // back: nothing of the old picture is kept
+    rows = shown.update(pc::frame());
+    EXPECT_EQ(rows.count, 480);
+    expectWhole("mode 12 again");
+}
+
 }  // namespace

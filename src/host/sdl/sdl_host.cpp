@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "host/frame.h"
 #include "host/headless/png.h"
@@ -41,12 +42,42 @@ bool softwareGl(SDL_Renderer* renderer) {
            gl.find("Software") != std::string_view::npos;
 }
 
+// A GPU shows itself as a render node. Without one, OpenGL can only be a
+// software rasteriser, and finding that out costs a tenth of a second at start.
+bool gpuPresent() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
+
+// SDL's own choice of renderer (OpenGL, as a rule) where it runs on a GPU.
+// OpenGL on a software rasteriser (llvmpipe) costs several times the CPU of
+// SDL's software renderer for our one scaled texture, so that one is taken
+// there, unless the player chose a driver himself.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (chosen || gpuPresent()) {
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (renderer == nullptr || chosen || !softwareGl(renderer)) return renderer;
+        SDL_DestroyRenderer(renderer);
+    }
+    // Its picture goes to the window as it is: left to itself SDL would hand
+    // it to OpenGL again to put it on the screen.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
 }  // namespace
 namespace {
 
 // A busy game is called back this often (machine time) to pace it and to take
-// the keys: often enough that a key waits at most this long.
-constexpr Nanos kSyncInterval = 2 * kMillisecond;
+// the keys: a key waits at most this long, half a displayed frame, and a
+// game that sleeps between calls wakes about 125 times a second (with 2 ms it
+// was 500, and an idle level took twice the CPU). A key that comes while the
+// game waits is taken at the end of the slice of the wait it came in, with
+// the time it was pressed.
+constexpr Nanos kSyncInterval = 8 * kMillisecond;
 // The shell polls its pseudo-terminal at its own pace; only a gap longer than
 // this (a suspended laptop) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -94,9 +125,8 @@ class SdlHost final : public Host {
     SDL_Texture* picture_ = nullptr;    // the rendered frame, one texel a pixel
     SDL_Texture* prescaled_ = nullptr;  // the frame at whole multiples
     Size prescaledSize_;
-    Image image_;                   // what is on display
+    FrameRenderer shown_;           // what is on display
     const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
-    int mode_ = 12;
     bool needsDraw_ = false;
 
     bool presentedAny_ = false;
@@ -116,6 +146,7 @@ class SdlHost final : public Host {
     bool numLock_ = false;
     bool locksMatched_ = false;
     bool closed_ = false;
+    bool audioOpened_ = false;
 };
 
 SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
@@ -147,20 +178,7 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     // Presents are paced by the host, at the display's refresh rate at most;
     // waiting for the vertical blank here would stall machine time instead.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    // On a machine without a graphics card SDL's OpenGL renderer runs on a
-    // software rasteriser (llvmpipe), which costs several times the CPU of
-    // SDL's own software renderer for our one scaled texture: use that one
-    // instead, unless the player chose a driver himself.
-    if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-        softwareGl(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        // Its picture goes to the window as it is: left to itself SDL would
-        // hand it to OpenGL again to put it on the screen.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    }
+    renderer_ = createRenderer(window_);
     if (renderer_ == nullptr) {
         SdlError error("cannot draw in the window");
         SDL_DestroyWindow(window_);
@@ -180,7 +198,6 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     refreshInterval_ = 1'000'000'000 / hz;
     // Keys are keys here; no input method composes text out of them.
     SDL_StopTextInput();
-    if (!options_.mute) audio_ = std::make_unique<SdlAudio>(machineMinusReal_);
 }
 
 SdlHost::~SdlHost() {
@@ -198,28 +215,39 @@ void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
     machineMinusReal_.store(pacer_.offset(), std::memory_order_release);
 }
 
-// Until an event comes or `real` has passed, but never much longer than a
-// quarter second: SDL holds back a change of keyboard focus for a moment and
-// hands it over only at a later pump, and a waiting game should still let go
-// of its keys when the player switches away.
+// For `real`. A short rest (the machine's calls come every few milliseconds)
+// is slept through whole and the display looked at after it: looking at it
+// costs a round of calls into the X library, and doing that only once a call
+// keeps an idle game at a small share of the CPU; a key waits at most that
+// long, and keeps the time it was pressed at. A longer one ends with the
+// first event, but never sleeps much longer than a quarter second: SDL holds
+// back a change of keyboard focus for a moment and hands it over only at a
+// later pump, and a waiting game should still let go of its keys when the
+// player switches away.
 void SdlHost::sleep(Nanos real) {
+    constexpr Nanos kShortRest = 2 * kSyncInterval;
+    if (real <= kShortRest) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(real, 0)));
+        return;
+    }
     Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 250);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
+// The display is looked at once a call: after the sleep when the machine is
+// ahead of real time, at once when it is not.
 Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
     Nanos real = realNow();
     reach(now, real);
-    pump(now);
-    presentIfDue(frame, real);
     for (Nanos rest; (rest = pacer_.sleepBefore(now, real)) > 0;) {
+        presentIfDue(frame, real);
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
         sleep(rest);
         real = realNow();
-        pump(now);
-        presentIfDue(frame, real);
     }
+    pump(now);
+    presentIfDue(frame, real);
     deliverDue(now, events);
     Nanos next = now + kSyncInterval;
     return pending_.empty() ? next : std::min(next, pending_.front().time);
@@ -229,21 +257,24 @@ Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
     frame_ = &frame;
     Nanos real = realNow();
     reach(now, real);
-    pump(now);
-    for (;;) {
+    auto reached = [&] {
+        return deadline != kNever && pacer_.machineAt(real) >= deadline - kMillisecond;
+    };
+    // The display is looked at after each sleep, and before going back when
+    // there was none.
+    for (bool look = reached();; look = true) {
+        if (look) pump(now);
         if (!pending_.empty() && pending_.front().time <= deadline) {
             Nanos at = std::max(now, pending_.front().time);
             deliverDue(at, events);
             return at;
         }
-        if (deadline != kNever && pacer_.machineAt(real) >= deadline - kMillisecond)
-            return deadline;
+        if (reached()) return deadline;
         presentIfDue(frame, real);
         Nanos rest = deadline == kNever ? kNever : pacer_.realAt(deadline) - real;
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
         sleep(rest);
         real = realNow();
-        pump(now);
     }
 }
 
@@ -262,7 +293,10 @@ void SdlHost::pump(Nanos now) {
     Uint32 ticks = SDL_GetTicks();
     bool focusGained = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // One look at the display connection for the whole batch (each poll
+    // would look again).
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
             case SDL_QUIT:
                 closed_ = true;
@@ -379,44 +413,68 @@ bool SdlHost::presentDue(const Frame& frame) const {
 
 void SdlHost::presentIfDue(const Frame& frame, Nanos real) {
     if (!presentDue(frame) || real < nextPresent_) return;
+    const bool first = !presentedAny_;
     present(frame);
     // Keeps the long-run rate at the refresh rate even though the checks come
     // at the machine's pace, and never two presents closer than half a frame.
-    nextPresent_ = std::max(nextPresent_ + refreshInterval_, real + refreshInterval_ / 2);
+    // The first picture is as a rule the black of a mode just set: the one
+    // after it goes up without waiting.
+    nextPresent_ =
+        first ? real : std::max(nextPresent_ + refreshInterval_, real + refreshInterval_ / 2);
 }
 
 void SdlHost::present(const Frame& frame) {
-    renderFrame(frame, image_);
-    mode_ = frame.mode;
-    if (image_.width <= 0 || image_.height <= 0) {
-        Size size = screenSize(frame.mode);
-        image_ = Image{size.width, size.height,
-                       std::vector<std::uint32_t>(std::size_t(size.width) * size.height, 0)};
-    }
+    const FrameRenderer::Rows rows = shown_.update(frame);
+    const Image& image = shown_.image();
     presentedAny_ = true;
     presentedGeneration_ = frame.generation;
     int w = 0, h = 0;
     if (picture_ != nullptr) SDL_QueryTexture(picture_, nullptr, nullptr, &w, &h);
-    if (w != image_.width || h != image_.height) dropTextures();
-    if (picture_ != nullptr)
-        SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 4);
+    if (w != image.width || h != image.height) {
+        dropTextures();  // draw() makes the texture anew from the whole picture
+    } else if (rows.count > 0) {
+        const SDL_Rect changed{0, rows.first, image.width, rows.count};
+        SDL_UpdateTexture(picture_, &changed,
+                          &image.rgb[static_cast<std::size_t>(rows.first) * image.width],
+                          image.width * 4);
+    } else if (!needsDraw_) {
+        return;  // the same picture as on display
+    }
     draw();
 }
 
 void SdlHost::draw() {
     needsDraw_ = false;
-    Size picture{image_.width, image_.height};
+    const Image& image = shown_.image();
+    Size picture{image.width, image.height};
+    if (picture.width <= 0 || picture.height <= 0) return;  // nothing shown yet
     if (picture_ == nullptr) {
         // 0x00RRGGBB in a 32-bit word, as the renderer writes it.
         picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      picture.width, picture.height);
         if (picture_ == nullptr) throw SdlError("cannot draw in the window");
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-        SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 4);
+        SDL_UpdateTexture(picture_, nullptr, image.rgb.data(), image.width * 4);
     }
     Size output;
     SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
     Placement place = placeScreen(output, picture, options_.integerScaling);
+    const SDL_Rect dst{place.x, place.y, place.width, place.height};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    // The black around the picture; a picture that fills the window covers
+    // every pixel of the last one.
+    const bool border =
+        place.x > 0 || place.y > 0 || place.width < output.width || place.height < output.height;
+    if (place.prescaleX == 1 && place.prescaleY == 1) {
+        // No whole multiple to make first: the picture goes to the window as
+        // it is, without the extra copy.
+        SDL_SetTextureScaleMode(picture_,
+                                place.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        if (border) SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     Size prescaled{picture.width * place.prescaleX, picture.height * place.prescaleY};
     if (prescaled_ != nullptr && !(prescaled == prescaledSize_)) {
         SDL_DestroyTexture(prescaled_);
@@ -432,9 +490,7 @@ void SdlHost::draw() {
     SDL_SetRenderTarget(renderer_, prescaled_);
     SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect dst{place.x, place.y, place.width, place.height};
+    if (border) SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
 }
@@ -507,7 +563,16 @@ void SdlHost::screenshot() const {
 
 // ---- the speaker ----
 
+// The sound device opens with the first tone, not with the window: opening it
+// can take a good part of a tenth of a second, and the opening's pictures
+// should not wait for it. Machine time stands still meanwhile; it goes on
+// from where it was, so that the tone is heard from its start.
 void SdlHost::tone(const ToneSpan& span) {
+    if (!audioOpened_ && !options_.mute) {
+        audioOpened_ = true;
+        audio_ = std::make_unique<SdlAudio>(machineMinusReal_);
+        reach(span.start, realNow(), 0);
+    }
     if (audio_) audio_->tone(span);
 }
 
