@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/xvfb.h"
+
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,14 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
 
 pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& environment,
             const fs::path& cwd) {
@@ -64,36 +58,6 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// An Xvfb on the first free display, for one benchmark.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool start() {
-        int ready[2];
-        if (!onPath("Xvfb") || pipe(ready) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(ready[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
-        return true;
-    }
-    ~XServer() { stop(pid); }
-};
-
 // User and system time of a process (or of one of its threads) so far, in
 // seconds.
 double cpuSeconds(pid_t pid, pid_t thread = 0) {
@@ -108,8 +72,8 @@ double cpuSeconds(pid_t pid, pid_t thread = 0) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::vector<std::string> gameEnvironment(const XServer& x, const fs::path& dir) {
-    return {"DISPLAY=" + x.display,
+std::vector<std::string> gameEnvironment(const std::string& display, const fs::path& dir) {
+    return {"DISPLAY=" + display,
             "SDL_VIDEODRIVER=x11",
             "SDL_AUDIODRIVER=disk",
             "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
@@ -126,12 +90,13 @@ fs::path scratch(const char* name) {
 // Start to window, and start to the first frame with the game's picture on
 // it (the title's first stars; before them the window may show black).
 void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
-    XServer x;
-    if (!x.start()) {
+    testsupport::Xvfb x;
+    const std::optional<std::string> name = x.start();
+    if (!name) {
         state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
-    Display* display = XOpenDisplay(x.display.c_str());
+    Display* display = XOpenDisplay(name->c_str());
     if (display == nullptr) {
         state.SkipWithError("cannot open the Xvfb display");
         return;
@@ -146,7 +111,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
     for (auto _ : state) {
         XSync(display, True);  // forget the last run's events
         const auto start = Clock::now();
-        const std::vector<std::string> environment = gameEnvironment(x, dir);
+        const std::vector<std::string> environment = gameEnvironment(*name, dir);
         std::vector<std::string> argv = {MARLOVEX_BINARY, "--scale", "1"};
         if (mute) argv.push_back("--mute");
         const pid_t game = spawn(argv, environment, dir);
@@ -216,14 +181,15 @@ BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, true)
 // about 36 s of machine time, which in a window is real time) and presses
 // nothing after it; measured over ten seconds once the level box has gone.
 void BM_WindowIdleLevelOne(benchmark::State& state) {
-    XServer x;
-    if (!x.start()) {
+    testsupport::Xvfb x;
+    const std::optional<std::string> display = x.start();
+    if (!display) {
         state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
     const fs::path dir = scratch("marlovex_window_idle_");
     std::ofstream(dir / "keys.txt") << "37000 tap Space\n";
-    const std::vector<std::string> environment = gameEnvironment(x, dir);
+    const std::vector<std::string> environment = gameEnvironment(*display, dir);
     constexpr double kFrom = 48, kSeconds = 10;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -232,10 +198,10 @@ void BM_WindowIdleLevelOne(benchmark::State& state) {
                                  environment, dir);
         std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrom));
         const double game0 = cpuSeconds(game), main0 = cpuSeconds(game, game),
-                     server0 = cpuSeconds(x.pid);
+                     server0 = cpuSeconds(x.pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
         const double game1 = cpuSeconds(game), main1 = cpuSeconds(game, game),
-                     server1 = cpuSeconds(x.pid);
+                     server1 = cpuSeconds(x.pid());
         stop(game);
         state.SetIterationTime(kSeconds);
         state.counters["game_cpu_percent"] = 100 * (game1 - game0) / kSeconds;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/xvfb.h"
 #include "host/frame.h"
 #include "host/render.h"
 #include "host/sdl/sdl_host.h"
@@ -25,19 +26,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+using testsupport::onPath;
 
 // A command's standard output; fails the test when it fails.
 std::string run(const std::string& command) {
@@ -52,43 +41,12 @@ std::string run(const std::string& command) {
     return output;
 }
 
-// An X server of our own on a free display, for the suite.
-class XServer {
-  public:
-    // The display name, or none when Xvfb is not installed or did not start.
-    std::optional<std::string> start() {
-        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd")) return std::nullopt;
-        int ready[2];
-        if (pipe(ready) != 0) return std::nullopt;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test run that dies
-            close(ready[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::string fd = std::to_string(ready[1]);
-            // -displayfd: Xvfb takes the first free display and writes its
-            // number here once it accepts clients.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (pid_ < 0 || number.empty()) return std::nullopt;
-        return ":" + number;
-    }
-    ~XServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
+// An X server of our own on a free display, for the suite, when it and the
+// tools that drive it are installed.
+std::optional<std::string> startServer(testsupport::Xvfb& server) {
+    if (!onPath("xdotool") || !onPath("xwd")) return std::nullopt;
+    return server.start();
+}
 
 // Sets an environment variable for as long as it lives.
 class ScopedEnv {
@@ -175,8 +133,8 @@ Image rendered(const Frame& frame) {
 class SdlWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = new XServer;
-        display_ = server_->start();
+        server_ = new testsupport::Xvfb;
+        display_ = startServer(*server_);
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -231,7 +189,7 @@ class SdlWindow : public ::testing::Test {
         return events;
     }
 
-    static XServer* server_;
+    static testsupport::Xvfb* server_;
     static std::optional<std::string> display_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     fs::path dir_;
@@ -241,7 +199,7 @@ class SdlWindow : public ::testing::Test {
     Nanos now_ = 0;
 };
 
-XServer* SdlWindow::server_ = nullptr;
+testsupport::Xvfb* SdlWindow::server_ = nullptr;
 std::optional<std::string> SdlWindow::display_;
 
 // Without X or Wayland SDL would open an invisible offscreen window; the

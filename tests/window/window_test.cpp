@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/xvfb.h"
 #include "host/render.h"
 #include "host/script.h"
 
@@ -32,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testsupport::onPath;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -44,14 +46,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -117,41 +111,6 @@ class Child {
   private:
     pid_t pid_ = -1;
     std::optional<int> status_;
-};
-
-// An X server on the first free display. -noreset keeps the keyboard's lock
-// state when the last client leaves.
-class XServer {
-  public:
-    std::optional<std::string> start() {
-        int ready[2];
-        if (pipe(ready) != 0) return std::nullopt;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(ready[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (pid_ < 0 || number.empty()) return std::nullopt;
-        return ":" + number;
-    }
-    ~XServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-  private:
-    pid_t pid_ = -1;
 };
 
 // A screenshot of the window, looked at in the 640 x 480 coordinates of the
@@ -336,7 +295,7 @@ class Window : public ::testing::Test {
         return readFile(dir_ / "replay/replay.json");
     }
 
-    XServer server_;
+    testsupport::Xvfb server_;
     std::optional<std::string> display_;
     fs::path dir_;
     std::string window_;
