@@ -1,5 +1,6 @@
 // The command line, and whole runs of the real program.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <sys/wait.h>
 #include <cstdlib>
@@ -42,9 +43,11 @@ struct Outcome {
 class Program : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A parameterised test's name ends in "/N": one directory, not two.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         dir = fs::temp_directory_path() /
-              ("marlovex_main_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("marlovex_main_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

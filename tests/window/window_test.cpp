@@ -230,8 +230,13 @@ DumpValue dumpField(const std::string& json, const std::string& name) {
 class Window : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd"))
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwd")) {
+            // `make test` installs them and says so: there a missing tool is
+            // a broken set-up, not a reason to pass.
+            if (std::getenv("MARLOVEX_WINDOW_REQUIRED") != nullptr)
+                FAIL() << "Xvfb, xdotool or xwd is not installed";
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        }
         display_ = server_.start();
         ASSERT_TRUE(display_) << "Xvfb did not start";
         dir_ = fs::temp_directory_path() / ("marlovex_window_" + std::to_string(getpid()));
