@@ -7,15 +7,10 @@
 //   there would be a software rasteriser.)
 // Both skip when Xvfb is not installed.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/process.h"
 #include "../tests/support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
@@ -35,28 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& environment,
-            const fs::path& cwd) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 // User and system time of a process (or of one of its threads) so far, in
 // seconds.
@@ -114,7 +88,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
         const std::vector<std::string> environment = gameEnvironment(*name, dir);
         std::vector<std::string> argv = {MARLOVEX_BINARY, "--scale", "1"};
         if (mute) argv.push_back("--mute");
-        const pid_t game = spawn(argv, environment, dir);
+        testsupport::Child game(argv, environment, dir);
         std::optional<Clock::duration> mapped, drawn;
         Window window = 0;
         while (!drawn && Clock::now() - start < 10s) {
@@ -145,7 +119,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
             }
             if (!drawn) std::this_thread::sleep_for(500us);
         }
-        stop(game);
+        game.stop();
         if (!drawn) {
             state.SkipWithError("the window showed no picture within ten seconds");
             break;
@@ -193,16 +167,16 @@ void BM_WindowIdleLevelOne(benchmark::State& state) {
     constexpr double kFrom = 48, kSeconds = 10;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const pid_t game = spawn({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--script",
-                                  (dir / "keys.txt").string()},
-                                 environment, dir);
+        testsupport::Child game({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--script",
+                                 (dir / "keys.txt").string()},
+                                environment, dir);
         std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrom));
-        const double game0 = cpuSeconds(game), main0 = cpuSeconds(game, game),
+        const double game0 = cpuSeconds(game.pid()), main0 = cpuSeconds(game.pid(), game.pid()),
                      server0 = cpuSeconds(x.pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-        const double game1 = cpuSeconds(game), main1 = cpuSeconds(game, game),
+        const double game1 = cpuSeconds(game.pid()), main1 = cpuSeconds(game.pid(), game.pid()),
                      server1 = cpuSeconds(x.pid());
-        stop(game);
+        game.stop();
         state.SetIterationTime(kSeconds);
         state.counters["game_cpu_percent"] = 100 * (game1 - game0) / kSeconds;
         // The game's own thread: the machine, the frames it hands to SDL.

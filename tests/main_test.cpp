@@ -1,15 +1,15 @@
 // The command line, and whole runs of the real program.
 #include <gtest/gtest.h>
-#include <algorithm>
-
 #include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "flow/game_state.h"
 #include "options.h"
+#include "support/files.h"
 
 namespace {
 
@@ -63,12 +63,7 @@ class Program : public ::testing::Test {
         r.err = read("err.txt");
         return r;
     }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) { return testsupport::readFile(dir / name); }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }

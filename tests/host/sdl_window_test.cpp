@@ -2,9 +2,6 @@
 // with xwd.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,14 +27,9 @@ using testsupport::onPath;
 
 // A command's standard output; fails the test when it fails.
 std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << command;
+    bool ok = false;
+    std::string output = testsupport::runCommand(command, &ok);
+    EXPECT_TRUE(ok) << command;
     return output;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/files.h"
 #include "flow/game_state.h"
 #include "host/font.h"
 #include "host/frame.h"
@@ -29,10 +30,7 @@ namespace ending_test {
 
 constexpr pc::Nanos kMs = 1'000'000;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 inline void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

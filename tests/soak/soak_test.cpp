@@ -15,15 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+#include "../support/process.h"
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
@@ -36,22 +36,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::Nanos;
+using testsupport::kSanitized;
+using testsupport::readFile;
 
 constexpr Nanos kMs = 1'000'000;
 constexpr Nanos kSecond = 1000 * kMs;
 constexpr Nanos kHour = 3600 * kSecond;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The share of the test run: six machine hours in the normal build, less
 // under the sanitizers, which run the game several times slower.
@@ -334,13 +324,6 @@ class ScratchDirectory {
   private:
     fs::path old_, dir_;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Record {
     std::int64_t points;

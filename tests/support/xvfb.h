@@ -8,20 +8,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 
-namespace testsupport {
+#include "process.h"
 
-inline bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
+namespace testsupport {
 
 // -noreset keeps the keyboard's lock state when the last client leaves.
 class Xvfb {

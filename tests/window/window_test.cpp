@@ -4,9 +4,6 @@
 // replayed headless. Every wait is for something the X server or the program
 // does, and each has a bound.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,16 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/files.h"
+#include "../support/process.h"
 #include "../support/xvfb.h"
 #include "host/render.h"
 #include "host/script.h"
@@ -33,85 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testsupport::Child;
+using testsupport::kSanitized;
 using testsupport::onPath;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A command's standard output, and whether it succeeded.
-std::string run(const std::string& command, bool* ok = nullptr) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    if (ok) *ok = status == 0;
-    return output;
-}
-
-// A child process with its own environment and directory, ended with it.
-class Child {
-  public:
-    Child(std::vector<std::string> argv, std::vector<std::string> environment, const fs::path& cwd,
-          const fs::path& out, const fs::path& err) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test run that dies
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-            _exit(126);
-        for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-
-    // The exit status once it has ended, waiting at most `limit`.
-    std::optional<int> exitStatus(Clock::duration limit) {
-        const auto end = Clock::now() + limit;
-        while (!status_) {
-            int raw = 0;
-            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                break;
-            }
-            if (Clock::now() >= end) break;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using testsupport::readFile;
 
 // A screenshot of the window, looked at in the 640 x 480 coordinates of the
 // game's screen (the window shows it at 4:3, centred).
@@ -253,7 +175,8 @@ class Window : public ::testing::Test {
 
     std::string x(const std::string& command) {
         bool ok = false;
-        std::string out = run("DISPLAY=" + *display_ + " " + command + " 2>&1", &ok);
+        std::string out =
+            testsupport::runCommand("DISPLAY=" + *display_ + " " + command + " 2>&1", &ok);
         EXPECT_TRUE(ok) << command << ": " << out;
         return out;
     }
@@ -261,9 +184,9 @@ class Window : public ::testing::Test {
     Shot shoot() {
         const fs::path path = dir_ / "shot.xwd";
         bool ok = false;
-        run("DISPLAY=" + *display_ + " xwd -silent -id " + window_ + " -out '" + path.string() +
-                "' 2>/dev/null",
-            &ok);
+        testsupport::runCommand("DISPLAY=" + *display_ + " xwd -silent -id " + window_ + " -out '" +
+                                    path.string() + "' 2>/dev/null",
+                                &ok);
         if (!ok) return {};
         try {
             return readXwd(readFile(path));
@@ -329,8 +252,8 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
 
     // The window, with the keyboard.
     for (const auto end = Clock::now() + 15s; window_.empty() && Clock::now() < end;) {
-        std::string found =
-            run("DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
+        std::string found = testsupport::runCommand(
+            "DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
         window_ = found.substr(0, found.find('\n'));
         if (window_.empty()) std::this_thread::sleep_for(100ms);
     }
