@@ -57,7 +57,7 @@ TEST_F(Explosions, EnemyExplosionPausesWhereAFactorIsZero) {
     EXPECT_EQ(tones[0], 600);
     EXPECT_EQ(tones[1], 70);
     EXPECT_EQ(tones[2], 540);
-    const auto first = std::find_if(host_.tones().begin(), host_.tones().end(),
+    const auto first = std::find_if(host.tones().begin(), host.tones().end(),
                                     [](const host::ToneSpan& s) { return s.frequency > 0; });
     // Two silent pauses of 0.1 tick (2 sound units of 1/22 tick) come first.
     EXPECT_GE(first->start - before, player_test::ms(4 * 1000 / (22 * 18.2)));

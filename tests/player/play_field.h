@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/game_fixture.h"
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
 #include "platform/draw.h"
@@ -25,18 +26,11 @@ constexpr host::Nanos ms(double m) {
     return static_cast<host::Nanos>(m * 1'000'000);
 }
 
-class PlayField : public ::testing::Test {
+class PlayField : public GameFixture {
   protected:
     void SetUp() override {
-        pc::resetMachine(host_);
-        game = GameState{};
-        pc::setScreenMode(12);
-        game.playerShipImage = pc::ImageBuffer(3100);
-        game.enemyShipImage = pc::ImageBuffer(3100);
-        game.blankImage = pc::ImageBuffer(4500);
-        pc::captureImage(1, 20, 180, 115, game.blankImage);
-        pc::captureImage(0, 75, 180, 140, game.playerShipImage);
-        pc::captureImage(480, 130, 615, 195, game.enemyShipImage);
+        GameFixture::SetUp();
+        startPlayScreen();
         game.level = 2;
         game.ships = 3;
         game.photons = 11;
@@ -45,9 +39,6 @@ class PlayField : public ::testing::Test {
         game.enemyDamageLimit = 8;
         game.playerImageX = 5;
         game.playerX = 145;
-        game.playerY = 100;
-        game.enemyX = 500;
-        game.enemyY = 155;
     }
 
     // Stands the enemy rangeX to the right of the player and the player
@@ -82,7 +73,7 @@ class PlayField : public ::testing::Test {
         std::stable_sort(
             events.begin(), events.end(),
             [](const host::KeyEvent& a, const host::KeyEvent& b) { return a.time < b.time; });
-        host_.setScript(std::move(events));
+        host.setScript(std::move(events));
     }
     void tapsAt(std::uint8_t scan, const std::vector<double>& fromNow) {
         std::vector<std::pair<double, std::uint8_t>> taps;
@@ -100,7 +91,7 @@ class PlayField : public ::testing::Test {
     // The frequencies the speaker sounded, in order; silences left out.
     std::vector<int> heard() const {
         std::vector<int> out;
-        for (const host::ToneSpan& s : host_.tones())
+        for (const host::ToneSpan& s : host.tones())
             if (s.frequency > 0) out.push_back(s.frequency);
         return out;
     }
@@ -112,8 +103,6 @@ class PlayField : public ::testing::Test {
             for (int x = x1; x <= x2; ++x) n += pc::pixelAt(x, y) > 0;
         return n;
     }
-
-    host::HeadlessHost host_;
 };
 
 }  // namespace player_test
