@@ -68,9 +68,6 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 
-}  // namespace
-namespace {
-
 // A busy game is called back this often (machine time) to pace it and to take
 // the keys: a key waits at most this long, half a displayed frame, and a
 // game that sleeps between calls wakes about 125 times a second (with 2 ms it
