@@ -4,10 +4,17 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test deps build build-test build-sanitize bench format format-check install clean fuzz build-fuzz soak
+.PHONY: play test deps deps-test build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak
 
+# Playing needs a compiler and the game's libraries; the tests need more.
 deps:
 	@./scripts/install-deps.sh
+
+deps-test:
+	@./scripts/install-deps.sh test
+
+# Our own development builds stop on a warning; a player's build never does.
+DEV_FLAGS = -DMARLOVEX_WERROR=ON
 
 build: deps
 	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
@@ -16,15 +23,20 @@ build: deps
 play: build
 	./build/release/marlovex $(ARGS)
 
-build-test: deps
-	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+build-test: deps-test
+	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
-build-sanitize: deps
-	@cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMARLOVEX_SANITIZE=ON -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+build-sanitize: deps-test
+	@cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMARLOVEX_SANITIZE=ON -DMARLOVEX_BENCH=OFF $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/sanitize -j $(JOBS)
 
-test: format-check build-test build-sanitize
+# The player's build, exactly as make play builds it, run once headless to
+# the play screen.
+smoke-release: build
+	@./tests/smoke/release_smoke.sh build/release/marlovex
+
+test: format-check smoke-release build-test build-sanitize
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -45,8 +57,8 @@ soak: build-test
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = script music score_file
 
-build-fuzz: deps
-	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_FUZZ=ON -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+build-fuzz: deps-test
+	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_FUZZ=ON -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 
 fuzz: build-fuzz
@@ -66,7 +78,7 @@ install: build
 format:
 	@find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
 
-format-check: deps
+format-check: deps-test
 	@find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
 
 clean:

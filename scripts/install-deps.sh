@@ -1,12 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages MARLOVEX needs to build, test and play.
+# Installs the Debian packages MARLOVEX needs.
+#   install-deps.sh        what building and playing the game needs
+#   install-deps.sh test   that, and the tools the tests and benchmarks use
 # Does nothing when they are all present already.
 set -eu
 
-PACKAGES="build-essential cmake pkg-config clang clang-format
-libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data
+PACKAGES="build-essential cmake pkg-config
+libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
+if [ "${1:-play}" = test ]; then
+  PACKAGES="$PACKAGES clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -51,8 +51,10 @@ void gameStartUp() {
 
     game.keyLeft = std::string{'\0', 75};
     game.keyRight = std::string{'\0', 77};
-    game.keySpace = " ";
-    game.keyEsc = "\x1b";
+    // Built before they are assigned: GCC 12 at -O3 warns falsely (-Wrestrict)
+    // inside a string assigned from a literal.
+    game.keySpace = std::string{' '};
+    game.keyEsc = std::string{'\x1b'};
     game.keyPageDown = std::string{'\0', 81};
 
     pc::clearScreen();

@@ -255,7 +255,7 @@ Decimal toDecimal(double x, int decimals) {
     }
     const int len = static_cast<int>(digits.size());
     if (point <= 0) {
-        d.whole = "0";
+        d.whole = std::string{'0'};
         d.fraction = std::string(static_cast<std::size_t>(-point), '0') + digits;
     } else if (point >= len) {
         d.whole = digits + std::string(static_cast<std::size_t>(point - len), '0');
@@ -430,11 +430,11 @@ std::string formatUsing(std::string_view picture, double number) {
     }
     std::string body;
     if (!std::isfinite(number)) {
-        body = std::isnan(number) ? "NAN" : number < 0 ? "-INF" : "INF";
+        body = std::string{std::isnan(number) ? "NAN" : number < 0 ? "-INF" : "INF"};
         positions = 0;  // shown in the overflow form
     } else {
         const Decimal d = toDecimal(number, decimals);
-        if (d.negative) body = "-";
+        if (d.negative) body.push_back('-');
         body += commas ? withCommas(d.whole) : d.whole;
         if (point) body += "." + d.fraction;
     }
