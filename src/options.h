@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/run_host.h"
 
-struct Snapshot {
-    host::Nanos at = 0;  // machine time
-    std::string path;
-};
+using host::Snapshot;
 
 struct Options {
     bool headless = false;

@@ -13,7 +13,7 @@
 
 #include "host/font.h"
 #include "host/headless/headless_host.h"
-#include "host/headless/png.h"
+#include "host/png.h"
 #include "platform/draw.h"
 #include "platform/machine.h"
 #include "platform/screen.h"

@@ -9,7 +9,7 @@
 
 #include "ending_fixture.h"
 #include "flow/flow.h"
-#include "host/headless/png.h"
+#include "host/png.h"
 #include "host/render.h"
 
 namespace ending_test {

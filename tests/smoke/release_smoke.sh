@@ -4,7 +4,7 @@
 # on the binary unpacked from the Debian package.
 #   release_smoke.sh BINARY
 set -eu
-binary=$1
+binary=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/frame.h"
-#include "host/headless/png.h"
+#include "host/png.h"
 #include "host/render.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_geometry.h"

@@ -1,4 +1,4 @@
-#include "host/headless/png.h"
+#include "host/png.h"
 
 #include <png.h>
 

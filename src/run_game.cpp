@@ -1,0 +1,140 @@
+#include "run_game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "flow/flow.h"
+#include "flow/game_state.h"
+#include "host/frame.h"
+#include "host/headless/wav.h"
+#include "host/run_host.h"
+#include "platform/error.h"
+#include "platform/screen.h"
+#include "platform/test_card.h"
+
+namespace {
+
+// A text of the game's code page 437 bytes as a JSON string: control bytes,
+// the quote, the backslash and every byte above 127 as \u escapes (so the
+// byte is its code point).
+std::string jsonText(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonValue(std::int16_t v) {
+    return std::to_string(v);
+}
+std::string jsonValue(std::int32_t v) {
+    return std::to_string(v);
+}
+std::string jsonValue(float v) {
+    if (!std::isfinite(v)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+std::string jsonValue(const std::string& v) {
+    return jsonText(v);
+}
+
+void dumpState(const std::string& path, const std::string& exitReason) {
+    std::string json = "{\n";
+    forEachGameField(game, [&](const char* name, const auto& value) {
+        json += "  \"" + std::string(name) + "\": " + jsonValue(value) + ",\n";
+    });
+    json += "  \"machineTimeMs\": " + host::formatMilliseconds(pc::machineTime()) + ",\n";
+    json += "  \"screenMode\": " + std::to_string(pc::frame().mode) + ",\n";
+    json += "  \"exitReason\": " + jsonText(exitReason) + "\n}\n";
+    std::ofstream out(path, std::ios::binary);
+    out << json;
+    if (!out.flush()) throw std::runtime_error("--dump-state: cannot write " + path);
+}
+
+// A program that ends on a text screen leaves it on the console, with the
+// prompt below it: the rows down to the cursor's as UTF-8, without their
+// trailing blanks.
+void printTextScreen(const host::Frame& frame) {
+    if (frame.mode != 0) return;
+    std::vector<std::string> rows;
+    for (int r = 0; r < host::Frame::kTextRows; ++r) {
+        std::string bytes;
+        for (int c = 0; c < host::Frame::kTextColumns; ++c)
+            bytes += static_cast<char>(
+                frame.cells[static_cast<std::size_t>(r * host::Frame::kTextColumns + c)].ch);
+        std::string line = pc::utf8FromCp437(bytes);
+        line.erase(line.find_last_not_of(' ') + 1);
+        rows.push_back(line);
+    }
+    std::size_t last = static_cast<std::size_t>(std::max(frame.cursorRow - 1, 0));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows[r].empty()) last = std::max(last, r + 1);
+    for (std::size_t r = 0; r < last && r < rows.size(); ++r) std::printf("%s\n", rows[r].c_str());
+    std::fflush(stdout);
+}
+
+struct Outcome {
+    int status = 0;
+    std::string reason;
+};
+
+Outcome play(host::RunHost& host, bool testCard) {
+    try {
+        if (testCard) {
+            pc::drawTestCard();
+            host.finalFrame(pc::frame());
+        } else {
+            gameStartUp();
+        }
+        return {0, "program-end"};
+    } catch (const host::RunEnd& end) {
+        return {end.status, end.reason};
+    } catch (const pc::ProgramEnd& end) {
+        try {
+            host.finalFrame(pc::frame());
+        } catch (const host::RunEnd&) {
+        }
+        printTextScreen(pc::frame());
+        return {end.status, "program-end"};
+    } catch (const pc::Error& e) {
+        std::fprintf(stderr, "marlovex: %s%s%s\n", e.what(), e.detail.empty() ? "" : ": ",
+                     e.detail.c_str());
+        return {1, "error"};
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marlovex: %s\n", e.what());
+        return {1, "error"};
+    }
+}
+
+}  // namespace
+
+int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEvent> script,
+            const pc::MachineConfig& config) {
+    host::RunHost host(inner, std::move(script), options.snapshots, !options.audioOut.empty());
+    pc::resetMachine(host, config);
+    Outcome outcome = play(host, options.testCard);
+
+    try {
+        if (outcome.reason == "program-end") host.takeRemainingSnapshots(pc::frame());
+        host.reportMissedSnapshots(pc::machineTime());
+        if (!options.audioOut.empty())
+            host::writeWav(options.audioOut, host.tones(), pc::machineTime());
+        if (!options.dumpState.empty()) dumpState(options.dumpState, outcome.reason);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marlovex: %s\n", e.what());
+        if (outcome.status == 0) outcome.status = 1;
+    }
+    return outcome.status;
+}
