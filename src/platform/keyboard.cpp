@@ -26,10 +26,26 @@ namespace {
 
 using keys::KeyIndex;
 
-// The typematic repeat of the PC keyboard at its power-on setting: the key
-// pressed last repeats after 500 ms, then 10.9 times a second.
+// The typematic repeat at the PC keyboard's power-on pace: 500 ms after a
+// key goes down, then 10.9 times a second. Every key held repeats on its own,
+// each from its own press, and letting one go stops only its repeat: a player
+// holding CTRL to fire while steering with the arrows keeps firing, and an
+// arrow held while CTRL is pressed keeps moving the ship. (A PC keyboard
+// repeats only the key pressed last; with one key held at a time the two are
+// the same, repeat for repeat.) Shift, Ctrl and Alt repeat like any key, so a
+// held CTRL keeps firing; a lock key repeats too but flips only on its first
+// press.
 constexpr Nanos kRepeatDelay = 500'000'000;
 constexpr Nanos kRepeatPeriodTimes109 = 10'000'000'000;  // 1/10.9 s, kept exact
+
+// A key held down, repeating from its own press.
+struct Repeat {
+    KeyIndex key = 0;
+    Nanos from = 0;            // when it went down
+    std::int64_t repeats = 0;  // repeats made so far
+
+    Nanos due() const { return from + kRepeatDelay + repeats * kRepeatPeriodTimes109 / 109; }
+};
 
 // The key queue holds 15 keys, like the keyboard buffer; a key typed into a
 // full queue is lost.
@@ -67,9 +83,7 @@ struct Keyboard {
          leftAlt = false, rightAlt = false;  // counted as down
     bool capsLock = false, numLock = false, scrollLock = false;
 
-    int repeatKey = -1;  // the key that repeats, or -1
-    Nanos repeatFrom = 0;
-    std::int64_t repeats = 0;
+    std::vector<Repeat> repeating;  // the keys that repeat, in the order pressed
     bool paused = false;
     std::uint64_t keyDowns = 0;
 };
@@ -231,9 +245,16 @@ bool keepsPause(KeyIndex key) {
            key == (keys::kInsert | keys::kExtended);
 }
 
-Nanos nextRepeat() {
-    if (kb.repeatKey < 0) return host::kNever;
-    return kb.repeatFrom + kRepeatDelay + kb.repeats * kRepeatPeriodTimes109 / 109;
+// The repeat due first; of two due at the same moment, the key pressed first.
+Repeat* nextRepeat() {
+    Repeat* next = nullptr;
+    for (Repeat& r : kb.repeating)
+        if (next == nullptr || r.due() < next->due()) next = &r;
+    return next;
+}
+
+void stopRepeat(KeyIndex key) {
+    std::erase_if(kb.repeating, [key](const Repeat& r) { return r.key == key; });
 }
 
 // Turns the marks into remembered presses; a trap that is on and has a
@@ -404,7 +425,11 @@ void keyEvent(const host::KeyEvent& e) {
         if (!e.down) return;
         // Pause during a pause is a key like any other: it ends the pause.
         kb.paused = !kb.paused;
-        kb.repeatKey = -1;  // Pause is now the key pressed last, and it does not repeat
+        // Pause stops the repeat of every key held now, as on the PC, where
+        // it becomes the key pressed last and does not repeat itself: a key
+        // held into a pause would otherwise fill the key queue while the game
+        // stands. The keys stay down; only a new press repeats again.
+        kb.repeating.clear();
         refreshAttention();
         return;
     }
@@ -415,15 +440,13 @@ void keyEvent(const host::KeyEvent& e) {
         return;
     if (!e.down) {
         kb.down[key] = false;
-        if (kb.repeatKey == key) kb.repeatKey = -1;
+        stopRepeat(key);
         countShift(key, false, false);
         return;
     }
     if (kb.down[key]) return;  // the host's own repeat: the keyboard makes its own
     kb.down[key] = true;
-    kb.repeatKey = key;
-    kb.repeatFrom = e.time;
-    kb.repeats = 0;
+    kb.repeating.push_back({.key = key, .from = e.time});
     if (kb.paused && !keepsPause(key)) {
         kb.paused = false;  // the key that ends a pause is not a key press
         refreshAttention();
@@ -433,13 +456,15 @@ void keyEvent(const host::KeyEvent& e) {
 }
 
 Nanos keyboardNextDue() {
-    return nextRepeat();
+    const Repeat* next = nextRepeat();
+    return next == nullptr ? host::kNever : next->due();
 }
 
+// The repeats of all held keys in time order, as if each key had its own clock.
 void keyboardDue(Nanos now) {
-    while (nextRepeat() <= now) {
-        ++kb.repeats;
-        press(static_cast<KeyIndex>(kb.repeatKey), true);
+    for (Repeat* next = nextRepeat(); next != nullptr && next->due() <= now; next = nextRepeat()) {
+        ++next->repeats;
+        press(next->key, true);
     }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../scores/ending_fixture.h"
 #include "../support/game_fixture.h"
+#include "../support/held_keys.h"
 #include "flow/flow.h"
 #include "platform/draw.h"
 #include "platform/error.h"
@@ -117,6 +121,63 @@ TEST_F(MainLoop, DecliningGivesCtrlBack) {
     EXPECT_FALSE(questionShown());
     EXPECT_EQ(countColour(240, 7, 360, 35, 0), 121 * 29);  // question erased
     EXPECT_EQ(ctrlRuns, 1);
+}
+
+// Fire held while steering, and steering while firing: the CTRL handler runs
+// at every press of a held CTRL and the ship moves at every press of a held
+// arrow, neither stopping the other. The enemy stands held by the beam all the
+// while, so nothing switches CTRL off.
+TEST_F(MainLoop, HeldFireAndHeldArrowsGoOnTogether) {
+    struct Case {
+        const char* name;
+        double ctrlDown, ctrlUp;  // ms
+        const char* arrow;
+        double arrowDown, arrowUp;
+        std::int16_t startY;
+        int step;  // how far one press moves the ship
+    };
+    const Case cases[] = {
+        {"CtrlHeldLeftTapped", 0, 3000, "Left", 1500, 1550, 100, -7},
+        {"CtrlHeldRightTapped", 0, 3000, "Right", 1500, 1550, 100, 7},
+        {"RightHeldCtrlPressedMeanwhile", 1500, 3000, "Right", 0, 3000, 100, 7},
+        {"LeftHeldCtrlPressedMeanwhile", 1500, 3000, "Left", 0, 3000, 300, -7},
+        {"LeftHeldCtrlLetGoFirst", 500, 2000, "Left", 300, 3000, 300, -7},
+    };
+    static std::vector<double> ctrlRunTimes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset({.until = 3'500'000'000});
+        prepare();
+        game.holdCount = 32767;
+        game.playerY = c.startY;
+        ctrlRunTimes.clear();
+        pc::setKeyTrap(15, [] { ctrlRunTimes.push_back(pc::machineTime() / 1e6); });
+        const auto at = [](double ms) {
+            return host::formatMilliseconds(static_cast<host::Nanos>(ms * 1e6));
+        };
+        // The case's times count from now, when the play screen stands.
+        const double t0 = std::ceil(pc::machineTime() / 1e6);
+        // The script's lines are in time order.
+        std::vector<std::pair<double, std::string>> lines = {
+            {t0 + c.ctrlDown, "down LCtrl"},
+            {t0 + c.ctrlUp, "up LCtrl"},
+            {t0 + c.arrowDown, std::string("down ") + c.arrow},
+            {t0 + c.arrowUp, std::string("up ") + c.arrow}};
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string keys;
+        for (const auto& [ms, event] : lines) keys += at(ms) + " " + event + "\n";
+        script(keys);
+        EXPECT_THROW(mainLoop(), host::RunEnd);
+        const std::vector<double> ctrlPresses = testsupport::heldKeyPresses(c.ctrlDown, c.ctrlUp);
+        ASSERT_EQ(ctrlRunTimes.size(), ctrlPresses.size());
+        // Each run follows its press at once (within a few of the loop's passes).
+        for (std::size_t i = 0; i < ctrlPresses.size(); ++i)
+            EXPECT_NEAR(ctrlRunTimes[i], t0 + ctrlPresses[i], 10.0) << "press " << i;
+        const auto arrowPresses =
+            static_cast<int>(testsupport::heldKeyPresses(c.arrowDown, c.arrowUp).size());
+        EXPECT_EQ(game.playerY, c.startY + c.step * arrowPresses);
+    }
 }
 
 TEST_F(MainLoop, NoQuestionPastLevelFive) {

@@ -1,7 +1,9 @@
 // The key queue: the characters keys give, the typematic repeat, the Pause
 // key, and the waits for keys.
 #include <algorithm>
+#include <map>
 
+#include "../support/held_keys.h"
 #include "keyboard_fixture.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -71,17 +73,75 @@ TEST_F(KeyboardTest, HeldKeyRepeatsAfterHalfASecondAtTenPointNineASecond) {
         EXPECT_NEAR(t[i] - t[i - 1], kPeriodMs * kMs, 0.01 * kMs) << "repeat " << i;
 }
 
-TEST_F(KeyboardTest, OnlyTheKeyPressedLastRepeats) {
-    script("10 down Left\n300 down Right\n1000 up Right\n2000 up Left");
-    runTo(3000);
-    std::vector<std::string> keys = drainKeys();
-    ASSERT_GE(keys.size(), 3u);
-    EXPECT_EQ(keys[0], ext(75));
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), ext(75)), 1);
-    // Right: its press and its repeats from 800 ms until it is let go at 1000.
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), ext(77)),
-              1 + 1 + static_cast<int>(200 / kPeriodMs));
+// Keys held side by side: each gives its own presses at its own pace (see
+// heldKeyPresses) until its repeat ends, at its release or at a Pause.
+struct HeldKeysCase {
+    const char* name;
+    const char* keys;  // script
+    struct Hold {
+        std::string key;         // what readKey gives for it
+        double down, repeatEnd;  // ms
+    };
+    std::vector<Hold> holds;
+};
+
+const HeldKeysCase kHeldKeysCases[] = {
+    {"OneKey", "10 down Left\n1500 up Left", {{ext(75), 10, 1500}}},
+    {"SecondLetGoFirst",
+     "10 down Left\n300 down Right\n1000 up Right\n2000 up Left",
+     {{ext(75), 10, 2000}, {ext(77), 300, 1000}}},
+    {"FirstLetGoFirst",
+     "10 down Left\n300 down Right\n1000 up Left\n2000 up Right",
+     {{ext(75), 10, 1000}, {ext(77), 300, 2000}}},
+    {"ThreeKeys",
+     "10 down Space\n200 down Right\n400 down Left\n1200 up Right\n1500 up Space\n1800 up Left",
+     {{" ", 10, 1500}, {ext(77), 200, 1200}, {ext(75), 400, 1800}}},
+    {"PressedAgainStartsItsDelayAgain",
+     "10 down Left\n300 down Right\n700 up Left\n900 down Left\n1700 up Left\n2000 up Right",
+     {{ext(75), 10, 700}, {ext(75), 900, 1700}, {ext(77), 300, 2000}}},
+    // Pause stops every repeat; the keys stay down and repeat no more.
+    {"PauseStopsEveryRepeat",
+     "10 down Left\n100 down Right\n700 down Pause\n1000 tap x\n2000 up Left\n2000 up Right",
+     {{ext(75), 10, 700}, {ext(77), 100, 700}}},
+};
+
+class HeldKeys : public KeyboardTest, public ::testing::WithParamInterface<HeldKeysCase> {
+  protected:
+    // Reads the key queue every millisecond until `ms`: the times (ms) at
+    // which each key came.
+    static std::map<std::string, std::vector<double>> keysAsTheyCome(double ms) {
+        std::map<std::string, std::vector<double>> came;
+        for (double t = 1; t <= ms; ++t) {
+            runTo(t);
+            for (std::string k = pc::readKey(); !k.empty(); k = pc::readKey())
+                came[k].push_back(static_cast<double>(pc::machineTime()) / kMs);
+        }
+        return came;
+    }
+};
+
+TEST_P(HeldKeys, EachRepeatsOnItsOwn) {
+    script(GetParam().keys);
+    const std::map<std::string, std::vector<double>> came = keysAsTheyCome(2500);
+    std::map<std::string, std::vector<double>> expected;
+    for (const HeldKeysCase::Hold& h : GetParam().holds) {
+        std::vector<double>& at = expected[h.key];
+        for (double t : testsupport::heldKeyPresses(h.down, h.repeatEnd)) at.push_back(t);
+    }
+    ASSERT_EQ(came.size(), expected.size());
+    for (const auto& [key, times] : expected) {
+        SCOPED_TRACE(key == " " ? "Space" : "extended " + std::to_string(key[1]));
+        ASSERT_TRUE(came.contains(key));
+        const std::vector<double>& got = came.at(key);
+        ASSERT_EQ(got.size(), times.size());
+        // Each press is read within the millisecond after it came.
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(got[i], times[i] + 0.5, 0.5) << "press " << i;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeys, ::testing::ValuesIn(kHeldKeysCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, HostRepeatsOfAHeldKeyAreIgnored) {
     script("10 down a\n50 down a\n90 down a\n100 up a");

@@ -1,5 +1,6 @@
 // Key traps: which presses a trap takes, and the trap's life from off to on to
 // held, with its one remembered press and the queue of handlers.
+#include "../support/held_keys.h"
 #include "keyboard_fixture.h"
 #include "platform/error.h"
 
@@ -227,6 +228,35 @@ TEST_F(HotKeys, TrappedPressesAreNotCountedAsShiftKeys) {
     EXPECT_EQ(handlerLog.runs[15], runsBefore);
     pollTo(2200);
     EXPECT_EQ(drainKeys(), (std::vector<std::string>{{"\0s", 2}}));  // Ctrl-Left
+}
+
+TEST_F(HotKeys, HeldCtrlAndAltFireOnWhileTheArrowsAreUsed) {
+    // Fire held all along, torpedoes held for a while, a tap of Left and a
+    // held Right in between: each hot key's handler runs at every press of
+    // its own key, and the arrows still read plain.
+    script(
+        "10 down LCtrl\n700 down LAlt\n1500 tap Left\n1800 down Right\n2500 up LAlt\n"
+        "2600 up Right\n3000 up LCtrl");
+    pollTo(3100);
+    std::array<std::vector<double>, 26> ran;
+    for (std::size_t i = 0; i < handlerLog.order.size(); ++i)
+        ran[static_cast<std::size_t>(handlerLog.order[i])].push_back(
+            static_cast<double>(handlerLog.times[i]) / kMs);
+    const struct {
+        int trap;
+        double down, up;
+    } holds[] = {{15, 10, 3000}, {16, 700, 2500}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.trap);
+        const std::vector<double> pressed = testsupport::heldKeyPresses(h.down, h.up);
+        const std::vector<double>& got = ran[static_cast<std::size_t>(h.trap)];
+        ASSERT_EQ(got.size(), pressed.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], pressed[i], 0.01) << "press " << i;
+    }
+    std::vector<std::string> arrows{{"\0K", 2}};
+    arrows.insert(arrows.end(), testsupport::heldKeyPresses(1800, 2600).size(), {"\0M", 2});
+    EXPECT_EQ(drainKeys(), arrows);
 }
 
 TEST(KeyTrapCalls, OutOfRangeIsIllegalFunctionCall) {

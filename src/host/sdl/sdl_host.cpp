@@ -341,7 +341,7 @@ void SdlHost::pump(Nanos now) {
 }
 
 void SdlHost::key(const SDL_KeyboardEvent& event, Nanos now, Nanos real) {
-    // The PC makes its own typematic repeat from the key held last.
+    // The PC makes its own typematic repeat, of every key held.
     if (event.repeat) return;
     SDL_Scancode code = event.keysym.scancode;
     bool down = event.type == SDL_KEYDOWN;
