@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "platform/error.h"
+#include "platform/numbers.h"
 
 namespace pc {
 namespace {
@@ -20,10 +22,11 @@ constexpr std::array<int, 7> kLetterSemitone = {9, 11, 0, 2, 4, 5, 7};
     raiseError(5, "bad music text");
 }
 
-// Reads a tune from left to right. Blanks and tabs may stand anywhere between
-// the parts of a command ("O 3", "C # 8 ."), but a number is one unbroken run
-// of digits. Nothing else is skipped: a character the language does not know
-// (">", "<", "N", ";", "MB", a newline ...) is error 5.
+// Reads a tune from left to right. Blanks and tabs are skipped wherever they
+// stand: between the parts of a command ("O 3", "C # 8 .") and between the
+// digits of a number too ("L1 6" is L16). Nothing else is skipped: a character
+// the language does not know (">", "<", "N", ";", "MB", a newline ...) is
+// error 5.
 class Reader {
   public:
     explicit Reader(std::string_view text) : text_(text) {}
@@ -50,11 +53,12 @@ class Reader {
         skipBlanks();
         if (pos_ == text_.size() || !isDigit(text_[pos_])) return std::nullopt;
         int value = 0;
-        while (pos_ < text_.size() && isDigit(text_[pos_])) {
+        do {
             // Anything this large is out of every range; stop growing it.
             value = std::min(value * 10 + (text_[pos_] - '0'), 1'000'000);
             ++pos_;
-        }
+            skipBlanks();
+        } while (pos_ < text_.size() && isDigit(text_[pos_]));
         return value;
     }
 
@@ -102,14 +106,14 @@ int notePitch(int octave, int semitone) {
     return (2 * kOctave6[semitone] + divisor) / (2 * divisor);
 }
 
+// Dots lengthen a note 1.5, 1.75, 1.875 ... times (each dot adds half of what
+// the dot before it added). The factor is taken exactly and the dotted length
+// rounded once, halves to even, as every real the machine turns into a whole
+// number of sound units: T200 L64 is 7 units, with two dots 12 (12.25).
 int noteUnits(int tempo, int n, int dots) {
-    int units = 96000 / (tempo * n);
-    int added = units;
-    for (int i = 0; i < dots; ++i) {
-        added /= 2;
-        units += added;
-    }
-    return units;
+    const int units = 96000 / (tempo * n);
+    const double factor = 2.0 - std::ldexp(1.0, -dots);
+    return static_cast<int>(roundHalfEven(units * factor));
 }
 
 std::vector<MusicNote> parseMusic(std::string_view text, MusicState& state) {

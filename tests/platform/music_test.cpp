@@ -73,15 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         TuneCase{"MLC.", {{1047, 300}}}, TuneCase{"MLC..", {{1047, 350}}},
         TuneCase{"MLC...", {{1047, 375}}}, TuneCase{"MLL8CC2", {{1047, 100}, {1047, 400}}},
         TuneCase{"MLL32C", {{1047, 25}}}, TuneCase{"MLT255C64", {{1047, 5}}},
-        TuneCase{"MLT255C64.", {{1047, 7}}}, TuneCase{"MLT32C1", {{1047, 3000}}},
-        TuneCase{"MLT200L6C", {{1047, 80}}},
+        TuneCase{"MLT32C1", {{1047, 3000}}}, TuneCase{"MLT200L6C", {{1047, 80}}},
+        // Dots on lengths that do not halve evenly: the factor 1.5, 1.75,
+        // 1.875 on the whole length, rounded once, halves to even.
+        TuneCase{"MLT255C64.", {{1047, 8}}},       // 5 x 1.5 = 7.5
+        TuneCase{"MLT255C64..", {{1047, 9}}},      // 5 x 1.75 = 8.75
+        TuneCase{"MLT200L64C..", {{1047, 12}}},    // 7 x 1.75 = 12.25
+        TuneCase{"MLT200L64C...", {{1047, 13}}},   // 7 x 1.875 = 13.125
+        TuneCase{"MLT200L64C.", {{1047, 10}}},     // 7 x 1.5 = 10.5, down to even
+        TuneCase{"MLT136L64C.", {{1047, 16}}},     // 11 x 1.5 = 16.5, down to even
+        TuneCase{"MLT166L64C.", {{1047, 14}}},     // 9 x 1.5 = 13.5, up to even
+        TuneCase{"T200P64..", {{0, 12}}},          // pauses alike
+        TuneCase{"MLC..........", {{1047, 400}}},  // 200 x 1.999..., rounded
         // Pauses take no articulation; P0 is nothing.
         TuneCase{"P4", {{0, 200}}}, TuneCase{"MSP4.", {{0, 300}}}, TuneCase{"P32", {{0, 25}}},
         TuneCase{"P0", {}}, TuneCase{"P0..", {}}, TuneCase{"L1P64", {{0, 12}}},
         // Case, blanks and tabs.
         TuneCase{"mlo3c d\te", {{523, 200}, {587, 200}, {659, 200}}},
         TuneCase{" ML O 3 C # 8 . ", {{554, 150}}}, TuneCase{"", {}}, TuneCase{"MF", {}},
-        TuneCase{" \t", {}}));
+        // ... also between the digits of a number.
+        TuneCase{"MLL1 6C", {{1047, 50}}}, TuneCase{"MLT2 0\t0L6C", {{1047, 80}}},
+        TuneCase{"MLO3C1 6", {{523, 50}}}, TuneCase{"MLC 1 6 .", {{1047, 75}}},
+        TuneCase{"MLP6 4C", {{0, 12}, {1047, 200}}}, TuneCase{" \t", {}}));
 
 TEST(MusicState, CarriesFromOneTuneToTheNext) {
     pc::MusicState state;
@@ -122,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicError,
                                            "N", ">", "<", "X", "V8", "MB", "M", "MX", "L0", "L65",
                                            "L", "O7", "O", "O-1", "P65", "P", "T31", "T256", "T",
                                            "C0", "C65", "Q", ";", "C\n", "L4.", "O4.", ".", "#",
-                                           "C#-", "T99999999999999", "C 1 6"));
+                                           "C#-", "T99999999999999", "L6 5", "O 1 0"));
 
 class Music : public ::testing::Test {
   protected:
