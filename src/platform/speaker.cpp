@@ -84,21 +84,25 @@ void stopSound() {
 
 }  // namespace
 
-// Both arguments are checked before anything happens, so a call with a bad
-// frequency and a duration of 0 is an error and does not stop the sound.
+// In the order the old machine took them: the duration first (out of range
+// is error 5, exactly 0 stops the sound whatever the frequency), then the
+// length in sound units (0 does nothing at all, whatever the frequency), and
+// only a tone that is to be queued has its frequency checked, before it waits
+// for the sound ahead of it, so a bad one never waits nor disturbs the sound
+// that plays.
 void playTone(std::int16_t frequency, float duration) {
     enter(cost::kStep);
     const double ticks = duration;
     if (!(ticks >= 0) || roundHalfEven(ticks) > 65535) raiseError(5, "tone duration out of range");
-    if (frequency < 0 || (frequency >= 1 && frequency <= 36)) {
-        raiseError(5, "tone frequency out of range");
-    }
     if (ticks == 0) {
         stopSound();
         return;
     }
     const auto units = std::min(static_cast<std::int64_t>(roundHalfEven(ticks * 22)), kMaxUnits);
     if (units == 0) return;
+    if (frequency < 0 || (frequency >= 1 && frequency <= 36)) {
+        raiseError(5, "tone frequency out of range");
+    }
     if (speaker.music.foreground) waitUntilEmpty();
     append(frequency, units);
 }

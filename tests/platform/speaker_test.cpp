@@ -86,13 +86,14 @@ TEST_P(ToneError, IsIllegalAndLeavesThePlayingSoundAlone) {
     EXPECT_TRUE(pc::soundPlaying());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speaker, ToneError,
-    ::testing::Values(BadTone{440, -0.1f}, BadTone{440, -1e-6f}, BadTone{440, 65535.6f},
-                      BadTone{440, 1e9f}, BadTone{440, std::numeric_limits<float>::infinity()},
-                      BadTone{440, std::numeric_limits<float>::quiet_NaN()}, BadTone{1, 1},
-                      BadTone{36, 1}, BadTone{-1, 1}, BadTone{-32768, 1},
-                      BadTone{20, 0}));  // a bad frequency is an error even with duration 0
+INSTANTIATE_TEST_SUITE_P(Speaker, ToneError,
+                         ::testing::Values(BadTone{440, -0.1f}, BadTone{440, -1e-6f},
+                                           BadTone{440, 65535.6f}, BadTone{440, 1e9f},
+                                           BadTone{440, std::numeric_limits<float>::infinity()},
+                                           BadTone{440, std::numeric_limits<float>::quiet_NaN()},
+                                           BadTone{1, 1}, BadTone{36, 1}, BadTone{-1, 1},
+                                           BadTone{-32768, 1},
+                                           BadTone{20, -1}));  // the duration is checked first
 
 TEST_F(Speaker, FrequencyRangeEdgesPlay) {
     for (int f : {0, 37, 32767}) pc::playTone(static_cast<std::int16_t>(f), 0.1f);
@@ -102,20 +103,43 @@ TEST_F(Speaker, FrequencyRangeEdgesPlay) {
     EXPECT_EQ(spans()[2].frequency, 32767);
 }
 
+// Duration 0 stops the sound before the frequency is looked at, so any
+// frequency stops it, even one no tone may have.
 TEST_F(Speaker, DurationZeroStopsTheSoundAndEmptiesTheQueue) {
-    pc::playTone(440, 10.0f);
-    pc::charge(20 * kMillisecond);
-    pc::playTone(0, 0.0f);
-    const pc::Nanos stopped = pc::machineTime();
-    ASSERT_EQ(spans().size(), 1u);
-    EXPECT_EQ(spans()[0].end, stopped);
-    EXPECT_FALSE(pc::soundPlaying());
+    for (int frequency : {0, 440, 20, 1, -1, -32768}) {
+        SCOPED_TRACE(frequency);
+        host = host::HeadlessHost{};
+        pc::resetMachine(host);
+        pc::playTone(440, 10.0f);
+        pc::charge(20 * kMillisecond);
+        EXPECT_NO_THROW(pc::playTone(static_cast<std::int16_t>(frequency), 0.0f));
+        const pc::Nanos stopped = pc::machineTime();
+        ASSERT_EQ(spans().size(), 1u);
+        EXPECT_EQ(spans()[0].end, stopped);
+        EXPECT_FALSE(pc::soundPlaying());
 
-    // Nothing is left to wait for: the next tone starts at once.
-    pc::playTone(880, 1.0f);
-    ASSERT_EQ(spans().size(), 2u);
-    EXPECT_LT(spans()[1].start - stopped, kMillisecond);
-    EXPECT_EQ(spans()[1].end - spans()[1].start, pc::soundUnitsToNanos(22));
+        // Nothing is left to wait for: the next tone starts at once.
+        pc::playTone(880, 1.0f);
+        ASSERT_EQ(spans().size(), 2u);
+        EXPECT_LT(spans()[1].start - stopped, kMillisecond);
+        EXPECT_EQ(spans()[1].end - spans()[1].start, pc::soundUnitsToNanos(22));
+    }
+}
+
+// A duration too short for one sound unit does nothing at all, so a
+// frequency no tone may have is never looked at either.
+TEST_F(Speaker, ToneOfNoLengthIgnoresItsFrequency) {
+    for (int frequency : {20, 1, 36, -1}) {
+        SCOPED_TRACE(frequency);
+        host = host::HeadlessHost{};
+        pc::resetMachine(host);
+        pc::playTone(440, 1.0f);
+        const pc::Nanos before = pc::machineTime();
+        EXPECT_NO_THROW(pc::playTone(static_cast<std::int16_t>(frequency), 0.02f));
+        EXPECT_LT(pc::machineTime() - before, kMillisecond) << "it waited";
+        ASSERT_EQ(spans().size(), 1u);
+        EXPECT_TRUE(pc::soundPlaying());
+    }
 }
 
 TEST_F(Speaker, SilentTonePacesLikeAnyOther) {
