@@ -239,7 +239,9 @@ void incrementDigits(std::string& digits) {
 // as the period runtime did in its decimal arithmetic (so 2.35 shows as 2.4).
 Decimal toDecimal(double x, int decimals) {
     Decimal d;
-    d.negative = std::signbit(x);
+    // A number below zero keeps its "-" even when it rounds to zero (-0.04
+    // through "###.#%" is " -0.0%"); zero itself, of either sign, has none.
+    d.negative = x < 0;
     x = std::fabs(x);
     std::string digits;
     int point = 0;  // digits before the decimal point
@@ -277,10 +279,6 @@ Decimal toDecimal(double x, int decimals) {
     d.fraction.resize(keep, '0');
     const std::size_t nonZero = d.whole.find_first_not_of('0');
     d.whole = nonZero == std::string::npos ? "0" : d.whole.substr(nonZero);
-    // A number that rounds to zero is shown without a sign.
-    if (d.whole == "0" && d.fraction.find_first_not_of('0') == std::string::npos) {
-        d.negative = false;
-    }
     return d;
 }
 
