@@ -171,9 +171,12 @@ TEST_F(MainLoop, HeldFireAndHeldArrowsGoOnTogether) {
         EXPECT_THROW(mainLoop(), host::RunEnd);
         const std::vector<double> ctrlPresses = testsupport::heldKeyPresses(c.ctrlDown, c.ctrlUp);
         ASSERT_EQ(ctrlRunTimes.size(), ctrlPresses.size());
-        // Each run follows its press at once (within a few of the loop's passes).
-        for (std::size_t i = 0; i < ctrlPresses.size(); ++i)
-            EXPECT_NEAR(ctrlRunTimes[i], t0 + ctrlPresses[i], 10.0) << "press " << i;
+        // Each run comes after its press and before the next one could.
+        for (std::size_t i = 0; i < ctrlPresses.size(); ++i) {
+            EXPECT_GE(ctrlRunTimes[i], t0 + ctrlPresses[i]) << "press " << i;
+            EXPECT_LT(ctrlRunTimes[i], t0 + ctrlPresses[i] + testsupport::kRepeatPeriodMs)
+                << "press " << i;
+        }
         const auto arrowPresses =
             static_cast<int>(testsupport::heldKeyPresses(c.arrowDown, c.arrowUp).size());
         EXPECT_EQ(game.playerY, c.startY + c.step * arrowPresses);
