@@ -26,6 +26,8 @@ changelog=$source/data/deb/changelog
 logVersion=$(sed -n '1s/^marlovex (\([^)]*\)).*/\1/p' "$changelog")
 [ "$logVersion" = "$version" ] ||
     die "data/deb/changelog's latest entry is '$logVersion' but the program is $version: add an entry"
+grep -q "<release version=\"$version\"" "$source/data/org.marlovex.marlovex.metainfo.xml" ||
+    die "data/org.marlovex.marlovex.metainfo.xml has no <release version=\"$version\">: add one"
 maintainer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$changelog" | head -n 1)
 [ -n "$maintainer" ] || die "data/deb/changelog has no maintainer line"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
