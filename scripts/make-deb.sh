@@ -84,6 +84,12 @@ CONTROL
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
+# Every file dated as the changelog's latest entry, so that the same tree
+# gives the same package, byte for byte.
+SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$changelog" | head -n 1)" +%s)
+export SOURCE_DATE_EPOCH
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
 deb=$build/marlovex_${version}_$arch.deb
 rm -f "$build"/marlovex_*.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
