@@ -4,11 +4,14 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test deps deps-test build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak
+.PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
 	@./scripts/install-deps.sh
+
+deps-deb:
+	@./scripts/install-deps.sh deb
 
 deps-test:
 	@./scripts/install-deps.sh test
@@ -36,7 +39,16 @@ build-sanitize: deps-test
 smoke-release: build
 	@./tests/smoke/release_smoke.sh build/release/marlovex
 
-test: format-check smoke-release build-test build-sanitize
+# The Debian package, from the player's build: build/release/marlovex_VERSION_ARCH.deb
+deb: build deps-deb
+	@cmake --build build/release --target deb
+
+# The package unpacked into a scratch directory and checked: its files, its
+# Depends, the unpacked binary run to the play screen, apt and lintian.
+check-deb: deb deps-test
+	@./tests/package/check_deb.sh build/release/marlovex_*.deb
+
+test: format-check smoke-release check-deb build-test build-sanitize
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

@@ -1,17 +1,22 @@
 #!/bin/sh
 # Installs the Debian packages MARLOVEX needs.
 #   install-deps.sh        what building and playing the game needs
-#   install-deps.sh test   that, and the tools the tests and benchmarks use
+#   install-deps.sh deb    that, and what building the Debian package needs
+#   install-deps.sh test   all that, and the tools the tests and benchmarks use
 # Does nothing when they are all present already.
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
 libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
-if [ "${1:-play}" = test ]; then
-  PACKAGES="$PACKAGES clang clang-format
+case "${1:-play}" in
+  play) ;;
+  deb) PACKAGES="$PACKAGES dpkg-dev" ;;
+  test) PACKAGES="$PACKAGES dpkg-dev clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-apps libx11-dev"
-fi
+xvfb xdotool x11-apps libx11-dev
+lintian appstream desktop-file-utils" ;;
+  *) echo "usage: install-deps.sh [play|deb|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do

@@ -1,6 +1,6 @@
-// Writes the program's icon at build time: make_icon SIZE FILE.png ...
+// Writes the program's icon at build time, in every size of the hicolor
+// theme: make_icon DIR writes DIR/SIZExSIZE/apps/marlovex.png for each.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -8,16 +8,17 @@
 #include "icon.h"
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: make_icon SIZE FILE.png [SIZE FILE.png ...]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icon DIR\n");
         return 2;
     }
     try {
-        const icon::RgbaImage ship = icon::shipPicture();
-        for (int i = 1; i + 1 < argc; i += 2) {
-            const std::filesystem::path path = argv[i + 1];
-            if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-            icon::writeRgbaPng(path, icon::squareIcon(ship, std::atoi(argv[i])));
+        for (const int size : icon::kSizes) {
+            const std::string name = std::to_string(size);
+            const std::filesystem::path dir =
+                std::filesystem::path(argv[1]) / (name + "x" + name) / "apps";
+            std::filesystem::create_directories(dir);
+            icon::writeRgbaPng(dir / "marlovex.png", icon::appIcon(size));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_icon: %s\n", e.what());
