@@ -20,7 +20,8 @@ std::string_view trimmed(std::string_view text) {
 // The option parser's messages name the option as the command line writes
 // it; in the file it is written without the dashes.
 std::string asInTheFile(std::string message, std::string_view name) {
-    const std::string dashed = "--" + std::string(name);
+    std::string dashed = "--";
+    dashed += name;
     for (auto at = message.find(dashed); at != std::string::npos; at = message.find(dashed, at))
         message.erase(at, 2);
     return message;
@@ -79,8 +80,14 @@ void applyConfigText(Options& options, std::string_view text, const std::string&
             throw ConfigError(where + std::string(name) +
                               " is for the command line only, not for a config file");
 
-        std::string argument = "--" + std::string(name);
-        if (equals != std::string_view::npos) argument += "=" + std::string(value);
+        // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) inside a
+        // literal joined to a string.
+        std::string argument = "--";
+        argument += name;
+        if (equals != std::string_view::npos) {
+            argument += '=';
+            argument += value;
+        }
         try {
             applyOptions(options, {argument});
         } catch (const OptionError& e) {

@@ -193,7 +193,7 @@ void playTitleSequence() {
 // the one a full run from the same start would have: the show's random
 // numbers are drawn and thrown away (three for each of its 420 stars, one for
 // each of the underline's 882 tones), and the demonstration's values are set
-// as it sets them. Only the machine time differs: the show's 40-odd seconds
+// as it sets them. Only the machine time differs: the show's time
 // and the player's key at its end are not spent.
 void skipTitleSequence() {
     constexpr int kStars = 200 + 10 + 5 + 5 + 40 * 5;
