@@ -86,7 +86,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
         XSync(display, True);  // forget the last run's events
         const auto start = Clock::now();
         const std::vector<std::string> environment = gameEnvironment(*name, dir);
-        std::vector<std::string> argv = {MARLOVEX_BINARY, "--scale", "1"};
+        std::vector<std::string> argv = {MARLOVEX_BINARY, "--no-config", "--scale", "1"};
         if (mute) argv.push_back("--mute");
         testsupport::Child game(argv, environment, dir);
         std::optional<Clock::duration> mapped, drawn;
@@ -167,8 +167,8 @@ void BM_WindowIdleLevelOne(benchmark::State& state) {
     constexpr double kFrom = 48, kSeconds = 10;
     for (auto _ : state) {
         const auto start = Clock::now();
-        testsupport::Child game({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--script",
-                                 (dir / "keys.txt").string()},
+        testsupport::Child game({MARLOVEX_BINARY, "--no-config", "--scale", "1", "--seed", "7",
+                                 "--script", (dir / "keys.txt").string()},
                                 environment, dir);
         std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrom));
         const double game0 = cpuSeconds(game.pid()), main0 = cpuSeconds(game.pid(), game.pid()),

@@ -1,10 +1,12 @@
 // The program: reads the command line, picks the host and runs the game on
 // it.
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include "config_file.h"
 #include "host/headless/headless_host.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = loadOptions(std::vector<std::string>(argv + 1, argv + argc),
+                              std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
         if (options.help) {
             std::fputs(usage(), stdout);
             return 0;
@@ -58,6 +61,9 @@ int main(int argc, char** argv) {
                 throw std::runtime_error(std::string("--record: ") + e.what());
             }
         }
+    } catch (const ConfigError& e) {
+        std::fprintf(stderr, "marlovex: %s\n", e.what());
+        return 2;
     } catch (const OptionError& e) {
         std::fprintf(stderr, "marlovex: %s; try 'marlovex --help'\n", e.what());
         return 2;
@@ -74,10 +80,14 @@ int main(int argc, char** argv) {
     config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
     if (record) {
-        std::string replay =
-            "replay with: marlovex --headless --clock " + clockText(config.startSecondsOfDay);
+        // Everything that shapes the run is on the line, whether it came from
+        // the command line or the config file; the replaying player's own
+        // config file is left out of it.
+        std::string replay = "replay with: marlovex --headless --no-config --clock " +
+                             clockText(config.startSecondsOfDay);
         if (config.seedFixed) replay += " --seed " + std::to_string(config.seed);
         if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
+        if (options.skipOpening) replay += " --skip-opening";
         record->comment("marlovex " MARLOVEX_VERSION " key record");
         record->comment(replay + " --script " + options.record);
         config.keyLog = [&](const host::KeyEvent& e) { record->write(e); };

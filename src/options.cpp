@@ -34,8 +34,23 @@ std::optional<double> timeOfDay(std::string_view text) {
 
 }  // namespace
 
+bool allowedInConfigFile(std::string_view name) {
+    constexpr std::string_view kCommandLineOnly[] = {
+        "headless",   "script", "record",    "seed", "clock",   "snapshot", "audio-out",
+        "dump-state", "until",  "test-card", "help", "version", "config",   "no-config",
+    };
+    for (std::string_view only : kCommandLineOnly)
+        if (name == only) return false;
+    return true;
+}
+
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options o;
+    applyOptions(o, arguments);
+    return o;
+}
+
+void applyOptions(Options& o, const std::vector<std::string>& arguments) {
     using Setter = std::function<void(std::string_view)>;
     struct Valued {
         const char* name;
@@ -81,6 +96,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
              if (!s) bad("--scale", "a whole number from 1 to 16", v);
              o.scale = *s;
          }},
+        {"--config", [&](std::string_view v) { o.config = v; }},
     };
     struct Flag {
         const char* name;
@@ -90,7 +106,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
         {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
         {"--test-card", &o.testCard},    {"--help", &o.help},
-        {"--version", &o.version},
+        {"--version", &o.version},       {"--skip-opening", &o.skipOpening},
+        {"--no-config", &o.noConfig},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -105,8 +122,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         bool known = false;
         for (const Flag& f : flags) {
             if (name != f.name) continue;
-            if (inlineValue) throw OptionError(std::string(name) + " takes no value");
-            *f.value = true;
+            // A switch may be given its value, so that the command line can
+            // turn off what a config file turned on.
+            if (inlineValue && value != "true" && value != "false")
+                throw OptionError(std::string(name) + " takes no value, or true or false, not '" +
+                                  std::string(value) + "'");
+            *f.value = !inlineValue || value == "true";
             known = true;
         }
         for (const Valued& v : valued) {
@@ -126,7 +147,6 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             throw OptionError("unknown option " + std::string(name));
         }
     }
-    return o;
 }
 
 const char* usage() {
@@ -150,9 +170,23 @@ const char* usage() {
            "  --fullscreen          start in full screen (F11 switches)\n"
            "  --mute                no sound\n"
            "  --test-card           show the screen test card instead of the game\n"
+           "  --skip-opening        start at the first level, without the title and the\n"
+           "                        demonstration (the same game as after them)\n"
+           "  --config FILE         read the options in FILE instead of the config file\n"
+           "  --no-config           read no config file\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
+           "A switch can also be given as --NAME=true or --NAME=false.\n"
+           "\n"
+           "The config file, $XDG_CONFIG_HOME/marlovex/marlovex.conf (by default\n"
+           "~/.config/marlovex/marlovex.conf), holds long options without their dashes,\n"
+           "one a line: 'scale = 3', 'skip-opening' (or 'skip-opening = true'); # starts a\n"
+           "comment line. The command line wins over it. It cannot hold --headless,\n"
+           "--script, --record, --seed, --clock, --snapshot, --audio-out, --until,\n"
+           "--dump-state, --test-card, --help, --version, --config or --no-config.\n"
+           "\n"
            "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
-           "option or script; 3 a headless script ran out while the game waited for a key.\n";
+           "option, script or config file; 3 a headless script ran out while the game\n"
+           "waited for a key.\n";
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/run_host.h"
@@ -27,6 +28,9 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool testCard = false;
+    bool skipOpening = false;  // start at the first level, without the opening show
+    std::string config;        // --config FILE: this file instead of the usual one
+    bool noConfig = false;     // --no-config: no config file at all
     bool help = false;
     bool version = false;
 };
@@ -36,8 +40,20 @@ struct OptionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Options may be given as `--name value` or `--name=value`. Throws OptionError.
+// Options may be given as `--name value` or `--name=value`; a switch as
+// `--name`, `--name=true` or `--name=false`. Throws OptionError.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// The same, on top of what `options` holds already: a later value of an
+// option replaces an earlier one, and a repeatable option's values add up.
+void applyOptions(Options& options, const std::vector<std::string>& arguments);
+
+// Whether a config file may set the option (by its long name, without the
+// dashes). Every option may, except those that shape one run only (a key
+// script, a record, captures, a fixed seed or time, an end) and those that
+// ask for something other than a game (help, version, the test card) or name
+// the config file itself.
+bool allowedInConfigFile(std::string_view name);
 
 // The --help text.
 const char* usage();

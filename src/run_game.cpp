@@ -90,13 +90,13 @@ struct Outcome {
     std::string reason;
 };
 
-Outcome play(host::RunHost& host, bool testCard) {
+Outcome play(host::RunHost& host, bool testCard, bool skipOpening) {
     try {
         if (testCard) {
             pc::drawTestCard();
             host.finalFrame(pc::frame());
         } else {
-            gameStartUp();
+            gameStartUp(skipOpening ? 1 : 0);
         }
         return {0, "program-end"};
     } catch (const host::RunEnd& end) {
@@ -124,7 +124,7 @@ int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEven
             const pc::MachineConfig& config) {
     host::RunHost host(inner, std::move(script), options.snapshots, !options.audioOut.empty());
     pc::resetMachine(host, config);
-    Outcome outcome = play(host, options.testCard);
+    Outcome outcome = play(host, options.testCard, options.skipOpening);
 
     try {
         if (outcome.reason == "program-end") host.takeRemainingSnapshots(pc::frame());

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "flow/game_state.h"
 #include "options.h"
@@ -53,9 +55,13 @@ class Program : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // The program never sees the developer's own config file: its config
+    // home and its home are inside the test's directory (config/ and home/).
     Outcome run(const std::string& arguments, const std::string& environment = "") {
-        const std::string cmd = "cd '" + dir.string() + "' && " + environment + " '" +
-                                MARLOVEX_BINARY + "' " + arguments + " >out.txt 2>err.txt";
+        const std::string cmd = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
+                                (dir / "config").string() + "' HOME='" + (dir / "home").string() +
+                                "' " + environment + " '" + MARLOVEX_BINARY + "' " + arguments +
+                                " >out.txt 2>err.txt";
         Outcome r;
         int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -65,6 +71,7 @@ class Program : public ::testing::Test {
     }
     std::string read(const std::string& name) { return testsupport::readFile(dir / name); }
     void write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir / name).parent_path());
         std::ofstream(dir / name, std::ios::binary) << text;
     }
     bool exists(const std::string& name) { return fs::exists(dir / name); }
@@ -114,9 +121,11 @@ TEST_F(Program, BadScriptLineIsNamedAndNothingRuns) {
 TEST_F(Program, HelpAndVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--headless", "--script", "--record", "--seed", "--clock",
-                               "--snapshot", "--audio-out", "--until", "--dump-state", "--speed",
-                               "--scale", "--integer-scaling", "--fullscreen", "--mute"})
+    for (const char* option :
+         {"--headless", "--script", "--record", "--seed", "--clock", "--snapshot", "--audio-out",
+          "--until", "--dump-state", "--speed", "--scale", "--integer-scaling", "--fullscreen",
+          "--mute", "--skip-opening", "--config", "--no-config",
+          "~/.config/marlovex/marlovex.conf"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -217,6 +226,133 @@ TEST_F(Program, SameScriptSameRun) {
     Outcome replay = run("--headless --until 20000 --script rec.txt --dump-state d3.json");
     EXPECT_EQ(replay.status, first.status) << replay.err;
     EXPECT_EQ(read("d3.json"), read("d1.json"));
+}
+
+// The config file, read by the real program from its config home or its
+// home, as a player has it. The opening shows whether it was read: a run that
+// skips it stands in the first level by ten seconds of machine time (its
+// enemy's damage limit is set), a whole opening is still showing its title
+// then, with its tunes of fixed length still to play.
+struct ConfigRun {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // path in the test's directory, text
+    std::string environment;
+    std::string arguments;
+    bool skipped;
+};
+void PrintTo(const ConfigRun& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ConfigRuns : public Program, public ::testing::WithParamInterface<ConfigRun> {};
+
+TEST_P(ConfigRuns, TheConfigFileFillsInTheCommandLine) {
+    for (const auto& [path, text] : GetParam().files) write(path, text);
+    Outcome r = run("--headless --until 10000 --dump-state d.json " + GetParam().arguments,
+                    GetParam().environment);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string json = read("d.json");
+    EXPECT_NE(
+        json.find(GetParam().skipped ? "\"enemyDamageLimit\": 6," : "\"enemyDamageLimit\": 0,"),
+        std::string::npos)
+        << json;
+}
+
+const std::string kUsual = "config/marlovex/marlovex.conf";
+const std::string kHomes = "home/.config/marlovex/marlovex.conf";
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, ConfigRuns,
+    ::testing::Values(
+        ConfigRun{"no_file", {}, "", "", false},
+        ConfigRun{"the_command_line_alone", {}, "", "--skip-opening", true},
+        ConfigRun{"the_usual_file", {{kUsual, "# mine\nskip-opening\n"}}, "", "", true},
+        ConfigRun{"the_command_line_wins",
+                  {{kUsual, "skip-opening = true\n"}},
+                  "",
+                  "--skip-opening=false",
+                  false},
+        ConfigRun{"no_config", {{kUsual, "skip-opening\n"}}, "", "--no-config", false},
+        ConfigRun{"the_homes_file_without_a_config_home",
+                  {{kHomes, "skip-opening\n"}},
+                  "env -u XDG_CONFIG_HOME",
+                  "",
+                  true},
+        ConfigRun{"the_config_home_before_the_home",
+                  {{kHomes, "skip-opening\n"}, {kUsual, "skip-opening = false\n"}},
+                  "",
+                  "",
+                  false},
+        ConfigRun{"another_file",
+                  {{kUsual, "skip-opening = false\n"}, {"mine.conf", "skip-opening\n"}},
+                  "",
+                  "--config mine.conf",
+                  true}));
+
+TEST_F(Program, ABadConfigFileIsNamedAndNothingRuns) {
+    struct Case {
+        const char* file;  // the usual file's text, or none
+        const char* arguments;
+        std::string message;  // the whole of stderr
+    };
+    const std::string usual = (dir / kUsual).string();
+    const Case cases[] = {
+        {"# mine\nmute\nscale = 99\n", "",
+         "marlovex: " + usual + " line 3: scale expects a whole number from 1 to 16, not '99'\n"},
+        {"script = keys.txt\n", "",
+         "marlovex: " + usual +
+             " line 1: script is for the command line only, not for a config "
+             "file\n"},
+        {nullptr, "--config missing.conf",
+         "marlovex: cannot read the config file missing.conf: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove(dir / kUsual);
+        if (c.file) write(kUsual, c.file);
+        Outcome r = run(std::string("--headless --dump-state d.json ") + c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(exists("d.json")) << "the game ran";
+    }
+}
+
+// A record names everything that shaped its run, wherever it came from, and
+// leaves the replaying player's own config file out of the replay.
+TEST_F(Program, ARecordReplaysWithoutTheReplayersConfigFile) {
+    struct Case {
+        const char* recorded;  // the recording player's config file
+        const char* replayed;  // the replaying player's
+        const char* options;   // what the record's first lines say to replay it with
+    };
+    const Case cases[] = {
+        {"skip-opening\n", "skip-opening = false\n",
+         "--headless --no-config --clock 12:00:00 --skip-opening"},
+        {"# the whole opening\n", "skip-opening\n", "--headless --no-config --clock 12:00:00"},
+    };
+    write("keys.txt",
+          "2000 down Right\n2600 up Right\n9000 tap LCtrl\n9500 tap LCtrl\n"
+          "11000 tap LAlt\n11500 tap LAlt\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        write(kUsual, c.recorded);
+        Outcome first =
+            run("--headless --script keys.txt --until 16000 --record rec.txt --dump-state d1.json");
+        ASSERT_EQ(first.status, 0) << first.err;
+        const std::string record = read("rec.txt");
+        const std::string head = "# replay with: marlovex ";
+        const std::size_t from = record.find(head), to = record.find(" --script ", from);
+        ASSERT_NE(from, std::string::npos) << record;
+        ASSERT_NE(to, std::string::npos) << record;
+        const std::string options = record.substr(from + head.size(), to - from - head.size());
+        EXPECT_EQ(options, c.options);
+
+        write(kUsual, c.replayed);
+        Outcome replay = run(options + " --script rec.txt --until 16000 --dump-state d2.json");
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(read("d2.json"), read("d1.json"));
+    }
 }
 
 }  // namespace

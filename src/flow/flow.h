@@ -5,7 +5,9 @@
 
 #include "flow/game_state.h"
 
-void gameStartUp();
+// Mode 0 runs the whole opening show before the first level; mode 1 skips the
+// show and starts the first level with what the show would have left.
+void gameStartUp(std::int16_t mode = 0);
 void twinkleStars(std::int16_t n);
 void updateGeometry();
 void mainLoop();

@@ -22,7 +22,7 @@ std::string userKey(char shiftFlags, char scanCode) {
 
 }  // namespace
 
-void gameStartUp() {
+void gameStartUp(std::int16_t mode) {
     pc::seedRandom(pc::timerSeconds());
 
     game.playerShipImage = pc::ImageBuffer(3100);
@@ -68,7 +68,11 @@ void gameStartUp() {
     game.enemyY = 155;
     game.enemyX = 500;
 
-    playTitleSequence();
+    if (mode == 1) {
+        skipTitleSequence();
+    } else {
+        playTitleSequence();
+    }
 
     drawPlayerShip(0);
     drawEnemyShip(0);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/flow.h"
 #include "flow/game_state.h"
 #include "flow/step.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/keyboard.h"
+#include "platform/music.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "player/player.h"
@@ -34,16 +36,32 @@ void waitForTimerToMove() {
     }
 }
 
+// The theme in its two halves, around the instructions page.
+std::string firstHalf() {
+    return "MF" + std::string(themeOpening) + std::string(themeAnswer) + std::string(themeMiddle);
+}
+std::string secondHalf() {
+    return std::string(themeReturn) + std::string(themeEnding);
+}
+
+// A tune of no notes that leaves the speaker's music settings as `state`.
+std::string musicSettings(const pc::MusicState& state) {
+    const char* articulation = state.articulation == pc::Articulation::legato     ? "ML"
+                               : state.articulation == pc::Articulation::staccato ? "MS"
+                                                                                  : "MN";
+    return std::string(state.foreground ? "MF" : "MB") + "T" + std::to_string(state.tempo) + "O" +
+           std::to_string(state.octave) + "L" + std::to_string(state.length) + articulation;
+}
+
 }  // namespace
 
 void runDemonstration() {
     pc::disableKeyTrap(1);
     pc::disableKeyTrap(15);
     pc::disableKeyTrap(16);
-    pc::playMusic("MF" + std::string(themeOpening) + std::string(themeAnswer) +
-                  std::string(themeMiddle));
+    pc::playMusic(firstHalf());
     showInstructions("NO");
-    pc::playMusic(std::string(themeReturn) + std::string(themeEnding));
+    pc::playMusic(secondHalf());
     // The photons fire on every second call: the first and the third.
     firePhoton();
     firePhoton();
@@ -66,6 +84,34 @@ void runDemonstration() {
     pc::readKey();
     pc::waitKey(1);
     wipeScreen();
+    pc::enableKeyTrap(1);
+    pc::enableKeyTrap(15);
+    pc::enableKeyTrap(16);
+    pc::clearScreen();
+}
+
+// What the show leaves, without the show. Its keys go off and on again as in
+// the show, which forgets a press of F1, CTRL or ALT made before it; its
+// weapons, fired from the ship on the page, leave the distances measured from
+// there and each weapon's toggle at 1 (three photon calls, one phaser call);
+// the speaker keeps the tune's tempo, octave, length and articulation.
+void skipDemonstration() {
+    pc::disableKeyTrap(1);
+    pc::disableKeyTrap(15);
+    pc::disableKeyTrap(16);
+    pc::MusicState music = pc::musicState();
+    pc::parseMusic(firstHalf(), music);
+    pc::parseMusic(secondHalf(), music);
+    pc::playMusic(musicSettings(music));
+    game.playerY = 350;
+    game.playerX = 320;
+    updateGeometry();
+    game.photonKeyToggle = 1;
+    game.phaserKeyToggle = 1;
+    game.photons = 11;
+    game.phaserPower = 100.0f;
+    game.playerY = 100;
+    game.playerX = 140;
     pc::enableKeyTrap(1);
     pc::enableKeyTrap(15);
     pc::enableKeyTrap(16);

@@ -188,3 +188,16 @@ void playTitleSequence() {
 
     runDemonstration();
 }
+
+// A player who has seen the show may skip it. The fight that follows is then
+// the one a full run from the same start would have: the show's random
+// numbers are drawn and thrown away (three for each of its 420 stars, one for
+// each of the underline's 882 tones), and the demonstration's values are set
+// as it sets them. Only the machine time differs: the show's time
+// and the player's key at its end are not spent.
+void skipTitleSequence() {
+    constexpr int kStars = 200 + 10 + 5 + 5 + 40 * 5;
+    constexpr int kUnderlineTones = 14 * (72 - 10 + 1);
+    for (int i = 0; i < 3 * kStars + kUnderlineTones; ++i) pc::random();
+    skipDemonstration();
+}

@@ -144,7 +144,7 @@ TEST(EndingScenario, ShortGameEscYesNameTableAndClosingScreen) {
         }
     };
 
-    const Outcome outcome = runProcedure(gameStartUp);
+    const Outcome outcome = runProcedure([] { gameStartUp(); });
     ASSERT_TRUE(outcome.programEnded)
         << outcome.runEnd << " at " << pc::machineTime() / kMs << " ms, mode " << pc::screenMode()
         << ", phase " << static_cast<int>(phase) << ", level " << game.level;
@@ -205,8 +205,8 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
 }
 
 std::string runProgram(const std::string& arguments, int& status) {
-    const std::string command =
-        std::string("'") + MARLOVEX_BINARY + "' " + arguments + " >out.txt 2>err.txt </dev/null";
+    const std::string command = std::string("'") + MARLOVEX_BINARY + "' --no-config " + arguments +
+                                " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return readFile("out.txt");

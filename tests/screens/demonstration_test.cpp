@@ -113,6 +113,43 @@ TEST_F(Demonstration, AKeyPressedDuringTheShowIsThrownAwayAndASecondEndsTheWait)
     }
 }
 
+int trapHandlerRuns = 0;
+void countTrapHandlerRun() {
+    ++trapHandlerRuns;
+}
+
+// Start-up binds the handlers only after the show: a press of F1, CTRL or ALT
+// before it is remembered, and the show, switching those keys off and on,
+// forgets it. Skipping the show forgets it the same way; F2 stays remembered.
+TEST_F(Demonstration, ItsKeysForgetAPressBeforeItWhenSkippedToo) {
+    struct Case {
+        const char* key;
+        std::int16_t trap;
+        bool forgotten;
+    };
+    const Case cases[] = {
+        {"F1", 1, true}, {"LCtrl", 15, true}, {"LAlt", 16, true}, {"F2", 2, false}};
+    for (const Case& c : cases) {
+        for (const bool skipped : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + (skipped ? ", skipped" : ", shown"));
+            reset();
+            standAtTitleStart();
+            script(std::string("10 tap ") + c.key + "\n60000 tap Space");
+            pc::sleepSeconds(1);  // ends at the press
+            pc::pollEvents();
+            if (skipped) {
+                skipDemonstration();
+            } else {
+                runDemonstration();
+            }
+            trapHandlerRuns = 0;
+            pc::setKeyTrap(c.trap, countTrapHandlerRun);
+            pc::pollEvents();
+            EXPECT_EQ(trapHandlerRuns, c.forgotten ? 0 : 1);
+        }
+    }
+}
+
 using WipeScreen = OpeningFixture;
 
 // What the wipe leaves: rows 1 to 28 blank in columns 3 to 76, and row 14 to

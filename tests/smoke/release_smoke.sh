@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 # The opening waits for a key at its end; the first level's fight follows.
 printf '40000 tap Space\n' > keys.txt
-if ! "$binary" --headless --seed 1 --clock 12:00:00 --script keys.txt --until 50000 \
+if ! "$binary" --no-config --headless --seed 1 --clock 12:00:00 --script keys.txt --until 50000 \
         --dump-state state.json --snapshot 50000:play.png >out.txt 2>err.txt; then
     echo "release smoke: $binary failed:" >&2
     cat err.txt >&2

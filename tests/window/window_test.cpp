@@ -246,8 +246,8 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         // our own are looked for in the headless replays below.
         "ASAN_OPTIONS=detect_leaks=0",
     };
-    Child program({MARLOVEX_BINARY, "--scale", "1", "--seed", "1701", "--record", "record.txt",
-                   "--dump-state", "end.json"},
+    Child program({MARLOVEX_BINARY, "--no-config", "--scale", "1", "--seed", "1701", "--record",
+                   "record.txt", "--dump-state", "end.json"},
                   environment, game, game / "out.txt", game / "err.txt");
 
     // The window, with the keyboard.

@@ -1,0 +1,119 @@
+#include "config_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The option parser's messages name the option as the command line writes
+// it; in the file it is written without the dashes.
+std::string asInTheFile(std::string message, std::string_view name) {
+    std::string dashed = "--";
+    dashed += name;
+    for (auto at = message.find(dashed); at != std::string::npos; at = message.find(dashed, at))
+        message.erase(at, 2);
+    return message;
+}
+
+// The whole file, or a ConfigError saying why it cannot be read.
+std::string readConfigFile(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        throw ConfigError("cannot read the config file " + path + ": it is a directory");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ConfigError("cannot read the config file " + path + ": " + std::strerror(errno));
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw ConfigError("cannot read the config file " + path);
+    return text;
+}
+
+}  // namespace
+
+std::string defaultConfigPath(const char* xdgConfigHome, const char* home) {
+    const std::string_view kFile = "/marlovex/marlovex.conf";
+    if (xdgConfigHome && xdgConfigHome[0] == '/') return xdgConfigHome + std::string(kFile);
+    if (home && home[0] == '/') return home + ("/.config" + std::string(kFile));
+    return {};
+}
+
+void applyConfigText(Options& options, std::string_view text, const std::string& file) {
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line = trimmed(line);
+        if (line.empty() || line.front() == '#') continue;
+
+        const std::string where = file + " line " + std::to_string(number) + ": ";
+        const auto equals = line.find('=');
+        const std::string_view name = trimmed(line.substr(0, equals));
+        const std::string_view value = equals == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimmed(line.substr(equals + 1));
+        if (const auto letter = name.find_first_not_of('-');
+            name.starts_with('-') && letter != std::string_view::npos)
+            throw ConfigError(where + "write the option's name without its dashes: '" +
+                              std::string(name.substr(letter)) + "', not '" + std::string(name) +
+                              "'");
+        if (name.empty() || name.front() == '-' ||
+            name.find_first_of(" \t") != std::string_view::npos)
+            throw ConfigError(where + "expected 'name = value' or a name alone, found '" +
+                              std::string(line) + "'");
+        if (equals != std::string_view::npos && value.empty())
+            throw ConfigError(where + std::string(name) + " needs a value after '='");
+        if (!allowedInConfigFile(name))
+            throw ConfigError(where + std::string(name) +
+                              " is for the command line only, not for a config file");
+
+        // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) inside a
+        // literal joined to a string.
+        std::string argument = "--";
+        argument += name;
+        if (equals != std::string_view::npos) {
+            argument += '=';
+            argument += value;
+        }
+        try {
+            applyOptions(options, {argument});
+        } catch (const OptionError& e) {
+            throw ConfigError(where + asInTheFile(e.what(), name));
+        }
+    }
+}
+
+Options loadOptions(const std::vector<std::string>& arguments, const char* xdgConfigHome,
+                    const char* home) {
+    Options commandLine = parseOptions(arguments);
+    if (commandLine.help || commandLine.version) return commandLine;
+    if (commandLine.noConfig && !commandLine.config.empty())
+        throw OptionError("--config and --no-config do not go together");
+    if (commandLine.noConfig) return commandLine;
+
+    std::string path = commandLine.config;
+    if (path.empty()) {
+        path = defaultConfigPath(xdgConfigHome, home);
+        std::error_code ec;
+        // No config file is no error: the player has not written one.
+        if (path.empty() || (!fs::exists(path, ec) && !fs::is_symlink(path, ec)))
+            return commandLine;
+    }
+    Options options;
+    applyConfigText(options, readConfigFile(path), path);
+    applyOptions(options, arguments);
+    return options;
+}
