@@ -1,6 +1,7 @@
 // The program: reads the command line, picks the host and runs the game on
 // it.
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "options.h"
 #include "platform/machine.h"
 #include "run_game.h"
+#include "score_place.h"
 
 namespace {
 
@@ -40,8 +42,10 @@ int main(int argc, char** argv) {
     Options options;
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
+    pc::ScoreFilePlace scorePlace;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        scorePlace = scoreFilePlace(options, [](const char* name) { return std::getenv(name); });
         if (options.help) {
             std::fputs(usage(), stdout);
             return 0;
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     config.seedFixed = options.seed.has_value();
     config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
+    config.scoreFile = scorePlace;
     if (record) {
         std::string replay =
             "replay with: marlovex --headless --clock " + clockText(config.startSecondsOfDay);

@@ -46,6 +46,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         {"--record", [&](std::string_view v) { o.record = v; }},
         {"--audio-out", [&](std::string_view v) { o.audioOut = v; }},
         {"--dump-state", [&](std::string_view v) { o.dumpState = v; }},
+        {"--scores",
+         [&](std::string_view v) {
+             if (v.empty()) bad("--scores", "a file for the high score table", v);
+             o.scores = v;
+         }},
         {"--seed",
          [&](std::string_view v) {
              o.seed = number<std::uint32_t>(v, 0, UINT32_MAX);
@@ -90,7 +95,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
         {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
         {"--test-card", &o.testCard},    {"--help", &o.help},
-        {"--version", &o.version},
+        {"--version", &o.version},       {"--xdg-scores", &o.xdgScores},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -126,6 +131,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             throw OptionError("unknown option " + std::string(name));
         }
     }
+    if (o.xdgScores && !o.scores.empty())
+        throw OptionError("--scores and --xdg-scores name two places for the high score table");
     return o;
 }
 
@@ -144,6 +151,10 @@ const char* usage() {
            "  --audio-out FILE      write the speaker's sound as a WAV file\n"
            "  --until MS            end the run at machine time MS\n"
            "  --dump-state FILE     write the game state as JSON when the run ends\n"
+           "  --scores FILE         keep the high score table in FILE (default: scores.dat\n"
+           "                        in the current directory)\n"
+           "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
+           "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
            "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
            "  --scale N             window size, N times the screen\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
