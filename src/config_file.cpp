@@ -115,5 +115,12 @@ Options loadOptions(const std::vector<std::string>& arguments, const char* xdgCo
     Options options;
     applyConfigText(options, readConfigFile(path), path);
     applyOptions(options, arguments);
+    // The two places for the high score table: the command line's choice
+    // replaces the file's.
+    if (commandLine.xdgScores) options.scores.clear();
+    if (!commandLine.scores.empty()) options.xdgScores = false;
+    if (options.xdgScores && !options.scores.empty())
+        throw OptionError(path +
+                          ": scores and xdg-scores name two places for the high score table");
     return options;
 }

@@ -13,6 +13,7 @@
 #include "options.h"
 #include "platform/machine.h"
 #include "run_game.h"
+#include "score_place.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ int main(int argc, char** argv) {
     Options options;
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
+    pc::ScoreFilePlace scorePlace;
     try {
         options = loadOptions(std::vector<std::string>(argv + 1, argv + argc),
                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+        scorePlace = scoreFilePlace(options, [](const char* name) { return std::getenv(name); });
         if (options.help) {
             std::fputs(usage(), stdout);
             return 0;
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
     config.seedFixed = options.seed.has_value();
     config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
+    config.scoreFile = scorePlace;
     if (record) {
         // Everything that shapes the run is on the line, whether it came from
         // the command line or the config file; the replaying player's own

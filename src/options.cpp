@@ -47,6 +47,8 @@ bool allowedInConfigFile(std::string_view name) {
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options o;
     applyOptions(o, arguments);
+    if (o.xdgScores && !o.scores.empty())
+        throw OptionError("--scores and --xdg-scores name two places for the high score table");
     return o;
 }
 
@@ -61,6 +63,11 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
         {"--record", [&](std::string_view v) { o.record = v; }},
         {"--audio-out", [&](std::string_view v) { o.audioOut = v; }},
         {"--dump-state", [&](std::string_view v) { o.dumpState = v; }},
+        {"--scores",
+         [&](std::string_view v) {
+             if (v.empty()) bad("--scores", "a file for the high score table", v);
+             o.scores = v;
+         }},
         {"--seed",
          [&](std::string_view v) {
              o.seed = number<std::uint32_t>(v, 0, UINT32_MAX);
@@ -107,7 +114,7 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
         {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
         {"--test-card", &o.testCard},    {"--help", &o.help},
         {"--version", &o.version},       {"--skip-opening", &o.skipOpening},
-        {"--no-config", &o.noConfig},
+        {"--no-config", &o.noConfig},    {"--xdg-scores", &o.xdgScores},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -164,6 +171,10 @@ const char* usage() {
            "  --audio-out FILE      write the speaker's sound as a WAV file\n"
            "  --until MS            end the run at machine time MS\n"
            "  --dump-state FILE     write the game state as JSON when the run ends\n"
+           "  --scores FILE         keep the high score table in FILE (default: scores.dat\n"
+           "                        in the current directory)\n"
+           "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
+           "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
            "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
            "  --scale N             window size, N times the screen\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"

@@ -22,6 +22,8 @@ struct Options {
     std::string audioOut;
     std::optional<host::Nanos> until;
     std::string dumpState;
+    std::string scores;      // --scores FILE: the high score table's path
+    bool xdgScores = false;  // --xdg-scores: the table in the user's data directory
     int speedPercent = 100;
     int scale = 0;
     bool integerScaling = false;

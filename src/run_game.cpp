@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/screen.h"
 #include "platform/test_card.h"
+#include "scores/score_file.h"
 
 namespace {
 
@@ -124,6 +125,12 @@ int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEven
             const pc::MachineConfig& config) {
     host::RunHost host(inner, std::move(script), options.snapshots, !options.audioOut.empty());
     pc::resetMachine(host, config);
+    // The game finds a damaged table only at its end; the player hears of it
+    // before playing, when it can still be mended.
+    if (!options.testCard) {
+        if (const std::optional<std::string> notice = damagedScoreFileNotice())
+            std::fprintf(stderr, "%s\n", notice->c_str());
+    }
     Outcome outcome = play(host, options.testCard, options.skipOpening);
 
     try {

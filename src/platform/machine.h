@@ -4,6 +4,7 @@
 // 18.2 Hz tick, timerSeconds and the sound queue live on it.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "host/frame.h"
 #include "host/host.h"
@@ -11,6 +12,18 @@
 namespace pc {
 
 using Nanos = std::int64_t;
+
+// Where the PC's disk keeps the high score table: a plain setting the game's
+// score file reads, so the game never learns where it came from.
+struct ScoreFilePlace {
+    std::string path = "scores.dat";  // relative paths from the current directory
+    // The game's own name: an existing SCORES.DAT in any letter case (a table
+    // brought from the old PC) is the table when scores.dat is not there.
+    bool anyLetterCase = true;
+    // The directory (and its parents) is made when the table is first
+    // written: the standard place under the user's data directory.
+    bool makeDirectory = false;
+};
 
 struct MachineConfig {
     int speedPercent = 100;              // --speed: 200 = twice as fast as the reference 486
@@ -21,6 +34,7 @@ struct MachineConfig {
     // Sees every physical key event as the machine takes it, stamped with the
     // machine time at which it took effect (--record writes these).
     std::function<void(const host::KeyEvent&)> keyLog = {};
+    ScoreFilePlace scoreFile = {};  // --scores, --xdg-scores
 };
 
 // Puts every device of the PC back to its power-on state (screen mode 0,

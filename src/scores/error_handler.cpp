@@ -37,10 +37,19 @@ void handleScoreFileError() {
     pc::setErrorHandlerRunning(true);
     try {
         if (errorNumber == kFileNotFound) {
-            writeDefaultScoreFile();
-            // Resume: the open that found no file is executed again.
-            pc::setErrorHandlerRunning(false);
-            return;
+            try {
+                writeDefaultScoreFile();
+                // Resume: the open that found no file is executed again.
+                pc::setErrorHandlerRunning(false);
+                return;
+            } catch (const pc::Error& e) {
+                // The default table cannot be made (a directory that takes no
+                // new file, a full disk). The handler is not run again for
+                // it; the program ends with that failure's number, reported
+                // the way every other file failure is, on the error screen,
+                // so the player sees it and can write it down.
+                errorNumber = e.number;
+            }
         }
         pc::clearScreen();
         pc::setScreenMode(0);

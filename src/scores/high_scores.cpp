@@ -59,16 +59,6 @@ void enterName(std::array<std::string, 8>& nameLetters) {
     }
 }
 
-// Highest first. Entries of equal points may change places: the order of
-// the table depends on exactly this exchange sort.
-void sortSlots(HighScoreTable& slots) {
-    for (std::size_t j = 0; j < slots.size(); ++j) {
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (slots[i].points < slots[j].points) std::swap(slots[i], slots[j]);
-        }
-    }
-}
-
 }  // namespace
 
 void showHighScores() {
@@ -103,8 +93,14 @@ void showHighScores() {
         enterName(nameLetters);
         highScoreSlots[4].name.clear();
         for (const std::string& letter : nameLetters) highScoreSlots[4].name += letter;
-        sortSlots(highScoreSlots);
-        replaceScoreFile(formatScoreRecords(highScoreSlots));
+        // The entry goes into the table as it is on the disk at this moment:
+        // another game may have added its own since the read above. With
+        // no other game the table is the one read above.
+        const HighScoreEntry entry = highScoreSlots[4];
+        highScoreSlots = updateScoreFile(highScoreSlots, [&](HighScoreTable& slots) {
+            slots[4] = entry;
+            sortScoreSlots(slots);
+        });
 
         pc::clearScreen();
         drawTitleBox();

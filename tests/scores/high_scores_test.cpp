@@ -337,22 +337,26 @@ TEST_F(HighScoreScreen, FullDiskShowsSixtyOneAndKeepsTheOldTable) {
 
 // The default file cannot be created (a directory that takes no new file,
 // for a user who is not root): the handler is not run again for that
-// failure, the program ends at once with its number.
-TEST_F(HighScoreScreen, FailureInsideTheHandlerEndsAtOnceWithItsNumber) {
+// failure; the program ends with its number, shown on the error screen as
+// every other file failure is, after one key.
+TEST_F(HighScoreScreen, FailureInsideTheHandlerShowsItsNumberOnTheErrorScreen) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     ASSERT_EQ(::chmod(".", 0755), 0);
     const std::string report = inChild([&] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             return std::string("died: cannot become nobody");
         try {
-            const Outcome outcome = play(100, {"a"}, kFinalKeyMs - 1);
-            return "no error, " + outcome.runEnd;
+            const Outcome waiting = play(100, {"a"}, 900);
+            const std::string shown = std::to_string(errorScreenNumber()) + " " + waiting.runEnd +
+                                      " " + screenText(7, 13, 15);
+            const Outcome ended = play(100, {"a"});
+            return shown + (ended.programEnded ? " ended " : " went on ") +
+                   std::to_string(ended.status);
         } catch (const pc::Error& e) {
-            return std::to_string(e.number) + " mode " + std::to_string(pc::frame().mode) + " " +
-                   e.detail.substr(0, 36);
+            return "error " + std::to_string(e.number) + " " + e.detail;
         }
     });
-    EXPECT_EQ(report, "70 mode 13 error 70 while the error handler ran");
+    EXPECT_EQ(report, "70 until Hit Any Key.... ended 1");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{});
 }
 

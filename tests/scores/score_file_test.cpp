@@ -5,10 +5,13 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "ending_fixture.h"
 #include "platform/error.h"
@@ -18,6 +21,7 @@ namespace ending_test {
 namespace {
 
 const std::string kShadeName(8, '\xB1');
+constexpr uid_t kNobody = 65534;
 
 HighScoreTable table(std::vector<HighScoreEntry> entries) {
     HighScoreTable slots{};
@@ -202,8 +206,6 @@ void PrintTo(const PermissionCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-constexpr uid_t kNobody = 65534;
-
 class ScoreFilePermissions : public ::testing::TestWithParam<PermissionCase> {
   protected:
     ScratchDirectory directory;
@@ -249,6 +251,368 @@ INSTANTIATE_TEST_SUITE_P(Users, ScoreFilePermissions,
                              PermissionCase{"NobodyNeitherFileNorDirectory", true, false, 0644, 70},
                              PermissionCase{"NobodyCannotCreate", true, false, 0, 70}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The points field is a number as the period's reader took it into an
+// integer: sign, digits, a decimal point, an exponent, rounded to the
+// nearest whole number with halves to the even one.
+TEST(ScorePoints, AreReadAsNumbersAndRoundedHalfToEven) {
+    struct Case {
+        const char* text;
+        std::int32_t points;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"", 0},
+        {"+7", 7},
+        {"-2500", -2500},
+        {"007", 7},
+        {"1.5", 2},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"0.5", 0},
+        {"0.51", 1},
+        {"-1.5", -2},
+        {"-0.5", 0},
+        {"2.4999", 2},
+        {"0.50000000000000000001", 1},
+        {"1E3", 1000},
+        {"1e3", 1000},
+        {"1D2", 100},
+        {"1E+3", 1000},
+        {"12.34E1", 123},
+        {"125E-1", 12},
+        {"135E-1", 14},
+        {"5.", 5},
+        {".5", 0},
+        {".75", 1},
+        {"1E-5", 0},
+        {"0E999999999999", 0},
+        {"0.0000000000000000000002147483647E31", 2147483647},
+        {"2147483647.4", 2147483647},
+        {"2147483646.5", 2147483646},
+        {"-2147483648.5", -2147483647 - 1},
+        {"2147483647", 2147483647},
+    };
+    for (const Case& c : cases) {
+        int number = 0;
+        std::int32_t points = -1;
+        try {
+            points = scorePoints(c.text);
+        } catch (const pc::Error& e) {
+            number = e.number;
+        }
+        EXPECT_EQ(number, 0) << "'" << c.text << "'";
+        EXPECT_EQ(points, c.points) << "'" << c.text << "'";
+    }
+}
+
+TEST(ScorePoints, NotANumberIsSeventyFiveAndTooLargeIsSix) {
+    struct Case {
+        const char* text;
+        int number;
+    };
+    const Case cases[] = {
+        {"abc", 75},
+        {"12x4", 75},
+        {"1.2.3", 75},
+        {"1E", 75},
+        {"1E+", 75},
+        {"E3", 75},
+        {".", 75},
+        {"-", 75},
+        {"--1", 75},
+        {"1-", 75},
+        {"1E3.5", 75},
+        {"0x10", 75},
+        {"2147483647.5", 6},
+        {"2147483648", 6},
+        {"-2147483649", 6},
+        {"-2147483648.6", 6},
+        {"1E10", 6},
+        {"3E9", 6},
+        {"1E999999999999", 6},
+        {"99999999999999999999999", 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { scorePoints(c.text); }), c.number) << "'" << c.text << "'";
+}
+
+TEST(ScoreRecords, PointsWithAFractionOrAnExponentReadAsTheirNumber) {
+    expectTable(parseScoreRecords("1.5,\"a\"\r\n1E3,\"b\"\r\n-2.5E0 ,\"c\"\r\n"),
+                table({{2, "a"}, {1000, "b"}, {-2, "c"}}));
+}
+
+// The place of the table for the procedures below; the machine goes back
+// to the game's own place (scores.dat here) afterwards.
+class ScoreFileAt : public ::testing::Test {
+  protected:
+    void place(const pc::ScoreFilePlace& where) {
+        pc::MachineConfig config;
+        config.scoreFile = where;
+        pc::resetMachine(host, config);
+    }
+    void TearDown() override { pc::resetMachine(host); }
+
+    ScratchDirectory directory;
+    host::HeadlessHost host;
+};
+
+// What is not a plain file of a sensible size is refused at once, without
+// waiting on it and without reading it whole: the error screen's 75, the
+// file as it was.
+TEST_F(ScoreFileAt, OnlyARegularFileOfAtMostSixtyFourKilobytesIsRead) {
+    const std::string table = fixture("three_records.dat");
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        int number;
+    };
+    const Case cases[] = {
+        {"a pipe", [] { ASSERT_EQ(::mkfifo("scores.dat", 0644), 0); }, 75},
+        {"a link to an endless device", [] { ASSERT_EQ(::symlink("/dev/zero", "scores.dat"), 0); },
+         75},
+        {"a directory", [] { ASSERT_EQ(::mkdir("scores.dat", 0755), 0); }, 75},
+        {"a table padded to one byte over the bound",
+         [&] {
+             writeFile("scores.dat", table + std::string(kScoreFileLimit - table.size() + 1, ' '));
+         },
+         75},
+        {"a sparse file of two gigabytes",
+         [] {
+             const int fd = ::open("scores.dat", O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+             ::close(fd);
+         },
+         75},
+        {"a table padded to the bound exactly",
+         [&] { writeFile("scores.dat", table + std::string(kScoreFileLimit - table.size(), ' ')); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all("scores.dat");
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat("scores.dat", &before), 0);
+        EXPECT_EQ(errorOf([] { readScoreFile(); }), c.number);
+        struct stat after {};
+        ASSERT_EQ(::lstat("scores.dat", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+    }
+    // Nor is anything but a regular file written: a pipe would hold the
+    // rewrite for ever.
+    std::filesystem::remove_all("scores.dat");
+    ASSERT_EQ(::mkfifo("target", 0644), 0);
+    ASSERT_EQ(::symlink("target", "scores.dat"), 0);
+    EXPECT_EQ(errorOf([] { replaceScoreFile("1,\"a\"\r\n"); }), 75);
+}
+
+// A rewrite by root of a user's table leaves it the user's, and only its
+// permission bits pass to the new file.
+TEST_F(ScoreFileAt, RewriteKeepsTheOwnerAndOnlyThePermissionBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the table another owner";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t kept;
+    };
+    const Case cases[] = {
+        {kNobody, kNobody, 0644, 0644},  {kNobody, 0, 0640, 0640},        {0, kNobody, 06777, 0777},
+        {kNobody, kNobody, 04755, 0755}, {kNobody, kNobody, 01666, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " mode " +
+                     std::to_string(c.mode));
+        writeFile("scores.dat", fixture("three_records.dat"));
+        ASSERT_EQ(::chown("scores.dat", c.owner, c.group), 0);
+        ASSERT_EQ(::chmod("scores.dat", c.mode), 0);
+        replaceScoreFile("1,\"a\"\r\n");
+        struct stat st {};
+        ASSERT_EQ(::stat("scores.dat", &st), 0);
+        EXPECT_EQ(readFile("scores.dat"), "1,\"a\"\r\n");
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.kept);
+    }
+}
+
+// In a sticky directory that everyone may write (/tmp), a link named
+// scores.dat may have been planted by another user: it is followed only
+// when it and the file it names are the player's own. Elsewhere a link is
+// followed as always.
+TEST_F(ScoreFileAt, LinksInASharedDirectoryAreFollowedOnlyWhenTheyAreOurs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
+    struct Case {
+        const char* label;
+        mode_t directoryMode;
+        uid_t linkOwner;
+        uid_t targetOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another's link in a shared directory", 01777, kNobody, 0, false},
+        {"our link to another's file in a shared directory", 01777, 0, kNobody, false},
+        {"our link to our file in a shared directory", 01777, 0, 0, true},
+        {"another's link in a sticky directory only we write", 01755, kNobody, 0, true},
+        {"another's link in a directory everyone writes, not sticky", 0777, kNobody, 0, true},
+    };
+    const std::string old = fixture("three_records.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove("scores.dat");
+        writeFile("victim", old);
+        ASSERT_EQ(::chown("victim", c.targetOwner, c.targetOwner), 0);
+        ASSERT_EQ(::symlink("victim", "scores.dat"), 0);
+        ASSERT_EQ(::lchown("scores.dat", c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chmod(".", c.directoryMode), 0);
+        EXPECT_EQ(errorOf([] { readScoreFile(); }), c.followed ? 0 : 70);
+        EXPECT_EQ(errorOf([] { replaceScoreFile("5,\"e\"\r\n"); }), c.followed ? 0 : 70);
+        EXPECT_EQ(readFile("victim"), c.followed ? "5,\"e\"\r\n" : old);
+        ASSERT_EQ(::chmod(".", 0755), 0);
+    }
+}
+
+// A table brought from the old PC keeps its DOS name: SCORES.DAT in any
+// letter case is the table when there is no scores.dat; a file the player
+// named exactly is taken only by that name.
+TEST_F(ScoreFileAt, AnOldTableInAnyLetterCaseIsTheTableWhenScoresDatIsMissing) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;  // each holds a table naming the file
+        bool anyLetterCase;
+        std::string table;  // the file read and rewritten; none: 53
+    };
+    const Case cases[] = {
+        {"upper case", {"SCORES.DAT"}, true, "SCORES.DAT"},
+        {"mixed case", {"Scores.Dat"}, true, "Scores.Dat"},
+        {"the lower-case name first", {"SCORES.DAT", "scores.dat"}, true, "scores.dat"},
+        {"of two, the first by name", {"scores.DAT", "SCORES.dat"}, true, "SCORES.dat"},
+        {"a name the player gave", {"SCORES.DAT"}, false, ""},
+        {"another name", {"scores.dat.old", "SCORES.BAK"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : directoryEntries()) std::filesystem::remove(name);
+        place({.path = "scores.dat", .anyLetterCase = c.anyLetterCase, .makeDirectory = false});
+        for (const std::string& name : c.files) writeFile(name, "7,\"" + name + "\"\r\n");
+        if (c.table.empty()) {
+            EXPECT_EQ(errorOf([] { readScoreFile(); }), 53);
+            continue;
+        }
+        EXPECT_EQ(readScoreFile()[0].name, c.table);
+        updateScoreFile({}, [](HighScoreTable& slots) { slots[4] = {9, "new"}; });
+        EXPECT_EQ(readFile(c.table),
+                  "7,\"" + c.table + "\"\r\n0,\"\"\r\n0,\"\"\r\n0,\"\"\r\n9,\"new\"\r\n");
+        std::vector<std::string> files = c.files;
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(directoryEntries(), files) << "no other file is made";
+    }
+}
+
+// The standard place is made when the table is first written there, for the
+// player alone; reading alone makes nothing.
+TEST_F(ScoreFileAt, TheStandardPlaceIsMadeOnFirstWrite) {
+    place({.path = "data/marlovex/scores.dat", .anyLetterCase = true, .makeDirectory = true});
+    EXPECT_EQ(errorOf([] { readScoreFile(); }), 53);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{});
+    writeDefaultScoreFile();
+    EXPECT_EQ(readScoreFile()[0].name, kShadeName);
+    struct stat st {};
+    ASSERT_EQ(::stat("data/marlovex", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"data"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data/marlovex"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // Another place names its directory as it is: a missing one is "path
+    // not found".
+    place({.path = "elsewhere/scores.dat", .anyLetterCase = false, .makeDirectory = false});
+    EXPECT_EQ(errorOf([] { writeDefaultScoreFile(); }), 76);
+}
+
+// The notice at start: a table that exists and cannot be read is named with
+// its error number; a readable or missing one gives none.
+TEST_F(ScoreFileAt, ADamagedTableIsNoticedWithItsNumber) {
+    struct Case {
+        const char* fixture;
+        const char* name;
+        int number;  // 0: no notice
+    };
+    const Case cases[] = {
+        {nullptr, "scores.dat", 0},
+        {"three_records.dat", "scores.dat", 0},
+        {"damaged_number.dat", "scores.dat", 75},
+        {"too_large.dat", "scores.dat", 6},
+        {"open_quote.dat", "SCORES.DAT", 62},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : directoryEntries()) std::filesystem::remove(name);
+        if (c.fixture != nullptr) writeFile(c.name, fixture(c.fixture));
+        const std::optional<std::string> notice = damagedScoreFileNotice();
+        if (c.number == 0) {
+            EXPECT_FALSE(notice.has_value()) << c.fixture << ": " << *notice;
+            continue;
+        }
+        ASSERT_TRUE(notice.has_value()) << c.fixture;
+        EXPECT_EQ(*notice, std::string(c.name) + " is damaged (error " + std::to_string(c.number) +
+                               "): the game will show its error screen at the end; delete it "
+                               "to start a new table");
+    }
+    EXPECT_EQ(readFile("SCORES.DAT"), fixture("open_quote.dat")) << "the notice changes nothing";
+}
+
+// Games that finish together: each read the table when its high score
+// screen began, then all rewrite it at once. Every entry good enough for the
+// top four is kept, and the lock leaves nothing behind.
+TEST_F(ScoreFileAt, GamesFinishingTogetherKeepEveryEntryOfTheTopFour) {
+    constexpr int kGames = 12;
+    writeDefaultScoreFile();
+    int barrier[2];
+    ASSERT_EQ(::pipe(barrier), 0);
+    std::vector<pid_t> games;
+    for (int k = 1; k <= kGames; ++k) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(barrier[1]);
+            int status = 0;
+            try {
+                const HighScoreTable atStart = readScoreFile();
+                char go;
+                // Every game waits here until all have read the table.
+                if (::read(barrier[0], &go, 1) != 0) status = 2;
+                const HighScoreEntry entry{100 * k, "game" + std::to_string(k)};
+                updateScoreFile(atStart, [&](HighScoreTable& slots) {
+                    slots[4] = entry;
+                    sortScoreSlots(slots);
+                });
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        games.push_back(pid);
+    }
+    ::close(barrier[0]);
+    ::close(barrier[1]);
+    for (pid_t pid : games) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const HighScoreTable kept = readScoreFile();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(kept[static_cast<std::size_t>(i)].points, 100 * (kGames - i));
+        EXPECT_EQ(kept[static_cast<std::size_t>(i)].name, "game" + std::to_string(kGames - i));
+    }
+    EXPECT_LT(kept[4].points, 100 * (kGames - 3));
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"scores.dat"});
+}
 
 }  // namespace
 }  // namespace ending_test

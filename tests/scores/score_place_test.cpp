@@ -1,0 +1,374 @@
+// Where the high score table lives: the options and the environment that
+// choose the place, and the real program keeping its table there, alone and
+// with many games finishing together in one directory.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "../support/process.h"
+#include "ending_fixture.h"
+#include "options.h"
+#include "score_place.h"
+
+namespace ending_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScorePlace, OptionsAndEnvironmentChooseTheTable) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        std::string path;
+        bool anyLetterCase;
+        bool makeDirectory;
+    };
+    const Case cases[] = {
+        {"from a terminal", {}, {{"HOME", "/home/p"}}, "scores.dat", true, false},
+        {"a file named", {"--scores", "t/high.dat"}, {}, "t/high.dat", false, false},
+        {"a file named, inline", {"--scores=/x/y"}, {}, "/x/y", false, false},
+        {"the data directory",
+         {"--xdg-scores"},
+         {{"XDG_DATA_HOME", "/d/share"}, {"HOME", "/home/p"}},
+         "/d/share/marlovex/scores.dat",
+         true,
+         true},
+        {"the data directory with a slash at its end",
+         {"--xdg-scores"},
+         {{"XDG_DATA_HOME", "/d/share//"}},
+         "/d/share/marlovex/scores.dat",
+         true,
+         true},
+        {"no data directory: under home",
+         {"--xdg-scores"},
+         {{"HOME", "/home/p"}},
+         "/home/p/.local/share/marlovex/scores.dat",
+         true,
+         true},
+        {"an empty data directory: under home",
+         {"--xdg-scores"},
+         {{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}},
+         "/home/p/.local/share/marlovex/scores.dat",
+         true,
+         true},
+        {"a relative data directory is not used",
+         {"--xdg-scores"},
+         {{"XDG_DATA_HOME", "share"}, {"HOME", "/home/p"}},
+         "/home/p/.local/share/marlovex/scores.dat",
+         true,
+         true},
+        {"home is the root",
+         {"--xdg-scores"},
+         {{"HOME", "/"}},
+         "/.local/share/marlovex/scores.dat",
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const pc::ScoreFilePlace place =
+            scoreFilePlace(parseOptions(c.arguments), [&](const char* name) -> const char* {
+                const auto it = c.environment.find(name);
+                return it == c.environment.end() ? nullptr : it->second.c_str();
+            });
+        EXPECT_EQ(place.path, c.path);
+        EXPECT_EQ(place.anyLetterCase, c.anyLetterCase);
+        EXPECT_EQ(place.makeDirectory, c.makeDirectory);
+    }
+}
+
+TEST(ScorePlace, TwoPlacesOrAnEmptyFileAreBadOptions) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--scores", "a.dat", "--xdg-scores"},
+          std::vector<std::string>{"--xdg-scores", "--scores=a.dat"},
+          std::vector<std::string>{"--scores="}, std::vector<std::string>{"--scores"},
+          std::vector<std::string>{"--xdg-scores=yes"}})
+        EXPECT_THROW(parseOptions(arguments), OptionError) << arguments[0];
+}
+
+// Without a home in the environment the user's home directory is asked of
+// the system.
+TEST(ScorePlace, WithoutHomeTheUsersHomeIsUsed) {
+    Options options;
+    options.xdgScores = true;
+    const pc::ScoreFilePlace place =
+        scoreFilePlace(options, [](const char*) -> const char* { return nullptr; });
+    EXPECT_TRUE(place.path.starts_with("/")) << place.path;
+    EXPECT_TRUE(place.path.ends_with("/.local/share/marlovex/scores.dat")) << place.path;
+}
+
+TEST(ScorePlace, TheDesktopEntryAsksForTheStandardPlace) {
+    const std::string entry = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/data/marlovex.desktop");
+    const std::size_t exec = entry.find("\nExec=");
+    ASSERT_NE(exec, std::string::npos);
+    const std::string line = entry.substr(exec + 1, entry.find('\n', exec + 1) - exec - 1);
+    EXPECT_EQ(line, "Exec=marlovex --xdg-scores");
+}
+
+// Esc and "y" every second: through the opening, a quit within a second of
+// the first level, Esc y Esc y ... as the name.
+std::string quitScript() {
+    std::string script;
+    for (int s = 1; s <= 300; ++s)
+        script += std::to_string(s) + "000 tap Esc\n" + std::to_string(s) + "500 type y\n";
+    return script;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// The real program, headless, in the scratch directory; the output files
+// go to `name`.out and `name`.err there.
+class ProgramRuns : public ::testing::Test {
+  protected:
+    void SetUp() override { writeFile("keys.txt", quitScript()); }
+
+    std::unique_ptr<testsupport::Child> start(const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& environment,
+                                              const std::string& name) {
+        std::vector<std::string> argv{MARLOVEX_BINARY, "--headless", "--script", "keys.txt"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<testsupport::Child>(argv, environment, directory.path(),
+                                                    directory.path() / (name + ".out"),
+                                                    directory.path() / (name + ".err"));
+    }
+
+    RunResult run(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {}) {
+        RunResult r;
+        r.status =
+            start(arguments, environment, "run")->exitStatus(std::chrono::minutes(2)).value_or(-1);
+        r.out = readFile("run.out");
+        r.err = readFile("run.err");
+        fs::remove("run.out");
+        fs::remove("run.err");
+        return r;
+    }
+
+    // The files under the scratch directory but the script, as relative
+    // paths, sorted.
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(directory.path())) {
+            const std::string name = fs::relative(entry.path(), directory.path()).string();
+            if (entry.is_regular_file() && name != "keys.txt") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchDirectory directory;
+};
+
+const std::string kDefaultTable = [] {
+    std::string record = "0,\"" + std::string(8, '\xB1') + "\"\r\n";
+    return record + record + record + record + record;
+}();
+const std::string kQuitName = "\x1by\x1by\x1by\x1by";
+
+// The table of a game that quit at once: the five default entries with the
+// game's own (0, or the few points it made) among them.
+bool quitGamesTable(const std::string& bytes) {
+    const HighScoreTable slots = parseScoreRecords(bytes);
+    const std::size_t entries = std::count_if(slots.begin(), slots.end(),
+                                              [](const auto& s) { return s.name == kQuitName; });
+    return entries == 1 && bytes != kDefaultTable;
+}
+
+TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
+    const std::string data = (directory.path() / "data").string();
+    const std::string home = (directory.path() / "home").string();
+    fs::create_directories("sub");
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string table;
+    };
+    const Case cases[] = {
+        {"the current directory", {}, {}, "scores.dat"},
+        {"a file named", {"--scores", "sub/high.dat"}, {}, "sub/high.dat"},
+        {"the data directory, made",
+         {"--xdg-scores"},
+         {"XDG_DATA_HOME=" + data},
+         "data/marlovex/scores.dat"},
+        {"under home, made",
+         {"--xdg-scores"},
+         {"XDG_DATA_HOME=", "HOME=" + home},
+         "home/.local/share/marlovex/scores.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("data");
+        fs::remove_all("home");
+        fs::remove_all("scores.dat");
+        fs::remove_all("sub/high.dat");
+        const RunResult r = run(c.arguments, c.environment);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files(), std::vector<std::string>{c.table}) << "the table and nothing else";
+        EXPECT_TRUE(quitGamesTable(readFile(c.table))) << readFile(c.table);
+    }
+}
+
+TEST_F(ProgramRuns, HelpAndManualPageNameThePlaces) {
+    const RunResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const std::string manual = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/data/marlovex.6");
+    for (const char* option : {"--scores FILE", "--xdg-scores"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* option :
+         {"\\-\\-scores", "\\-\\-xdg\\-scores", "$XDG_DATA_HOME/marlovex/scores.dat", "SCORES.DAT"})
+        EXPECT_NE(manual.find(option), std::string::npos) << option;
+}
+
+// A table the game cannot keep where it was asked is the game's own error
+// screen at the end, with the number of the failure.
+TEST_F(ProgramRuns, ABadPlaceIsTheErrorScreen) {
+    fs::create_directories("a directory");
+    writeFile("plain", "x");
+    struct Case {
+        const char* label;
+        std::string path;
+        int number;
+    };
+    const Case cases[] = {
+        {"a missing directory", "/nonexistent/dir/scores.dat", 76},
+        {"a directory", "a directory", 75},
+        {"below a plain file", "plain/scores.dat", 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = run({"--scores", c.path});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find("Please write the error number down for reference:  " +
+                             std::to_string(c.number) + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(files(), std::vector<std::string>{"plain"});
+    }
+}
+
+// A damaged table, or an old table in upper case, as the player meets them.
+TEST_F(ProgramRuns, ADamagedTableIsSaidAtStartAndShownAtTheEnd) {
+    struct Case {
+        const char* fixture;
+        const char* name;
+        int number;
+    };
+    const Case cases[] = {
+        {"damaged_number.dat", "scores.dat", 75},
+        {"open_quote.dat", "SCORES.DAT", 62},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        for (const std::string& name : files()) fs::remove(name);
+        const std::string old = fixture(c.fixture);
+        writeFile(c.name, old);
+        const RunResult r = run({});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(c.name) + " is damaged (error " + std::to_string(c.number) +
+                             "): the game will show its error screen at the end; delete it to "
+                             "start a new table\n");
+        EXPECT_NE(r.out.find("Please write the error number down for reference:  " +
+                             std::to_string(c.number) + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(readFile(c.name), old);
+        EXPECT_EQ(files(), std::vector<std::string>{c.name});
+    }
+    // An old table that reads well is the table, under its old name.
+    for (const std::string& name : files()) fs::remove(name);
+    writeFile("SCORES.DAT", fixture("three_records.dat"));
+    const RunResult r = run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), std::vector<std::string>{"SCORES.DAT"});
+    const HighScoreTable kept = parseScoreRecords(readFile("SCORES.DAT"));
+    EXPECT_EQ(kept[0].name, "ALPHA");
+    EXPECT_TRUE(
+        std::any_of(kept.begin(), kept.end(), [](const auto& s) { return s.name == kQuitName; }));
+}
+
+// Many games in one directory, started together with the same keys and
+// different seeds, so that they finish within moments of each other: the
+// table keeps every entry good enough for its top four. The script fires
+// the phasers all through a long first level (so the games score
+// differently), then quits; what each scored comes from its state dump.
+TEST_F(ProgramRuns, ManyGamesFinishingTogetherKeepTheirEntries) {
+    constexpr int kGames = 24;
+    std::string script;
+    std::vector<std::pair<int, std::string>> keys;
+    for (int t = 0; t < 100000; t += 5000) keys.push_back({t, "tap Space"});
+    for (int t = 100; t < 150000; t += 150) keys.push_back({t, "tap LCtrl"});
+    for (int s = 150; s < 400; ++s) {
+        keys.push_back({s * 1000, "tap Esc"});
+        keys.push_back({s * 1000 + 500, "type y"});
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [t, action] : keys) script += std::to_string(t) + " " + action + "\n";
+    writeFile("keys.txt", script);
+
+    std::vector<std::unique_ptr<testsupport::Child>> games;
+    for (int k = 1; k <= kGames; ++k)
+        games.push_back(start(
+            {"--seed", std::to_string(k), "--dump-state", "state" + std::to_string(k) + ".json"},
+            {}, "game" + std::to_string(k)));
+    std::vector<std::int32_t> scores;
+    int ran = 0;
+    for (int k = 1; k <= kGames; ++k) {
+        const std::optional<int> status =
+            games[static_cast<std::size_t>(k - 1)]->exitStatus(std::chrono::minutes(3));
+        EXPECT_EQ(status, 0) << "game " << k << ": "
+                             << readFile("game" + std::to_string(k) + ".err");
+        ran += status == 0;
+        const std::string state = readFile("state" + std::to_string(k) + ".json");
+        const std::size_t at = state.find("\"score\": ");
+        ASSERT_NE(at, std::string::npos) << "game " << k;
+        scores.push_back(static_cast<std::int32_t>(std::atol(state.c_str() + at + 9)));
+    }
+    // Five defaults of 0 and every game's entry; the best four of them.
+    std::vector<std::int32_t> all = scores;
+    all.insert(all.end(), 5, 0);
+    std::sort(all.rbegin(), all.rend());
+    ASSERT_GT(all[3], 0) << "the script no longer scores: the test shows nothing";
+    EXPECT_NE(all[0], all[3]) << "the games all scored alike";
+
+    const HighScoreTable kept = parseScoreRecords(readFile("scores.dat"));
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i < 4) {
+            EXPECT_EQ(kept[i].points, all[i]) << "slot " << i + 1;
+        }
+        entries += kept[i].name == kQuitName;
+        EXPECT_TRUE(kept[i].name == kQuitName || kept[i].points == 0) << kept[i].name;
+    }
+    // Every game whose score is above the fourth best is in the table.
+    for (std::int32_t score : scores) {
+        if (score > all[3]) {
+            EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& s) {
+                return s.points == score;
+            })) << score;
+        }
+    }
+    std::printf(
+        "%d games ran in one directory; the table kept %zu of their entries, its best "
+        "four %d %d %d %d\n",
+        ran, entries, kept[0].points, kept[1].points, kept[2].points, kept[3].points);
+    const std::vector<std::string> left = files();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.starts_with("scores.dat"); }),
+              1)
+        << "no lock or temporary file is left";
+}
+
+}  // namespace
+}  // namespace ending_test
