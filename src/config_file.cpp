@@ -120,7 +120,7 @@ Options loadOptions(const std::vector<std::string>& arguments, const char* xdgCo
     if (commandLine.xdgScores) options.scores.clear();
     if (!commandLine.scores.empty()) options.xdgScores = false;
     if (options.xdgScores && !options.scores.empty())
-        throw OptionError(path +
+        throw ConfigError(path +
                           ": scores and xdg-scores name two places for the high score table");
     return options;
 }

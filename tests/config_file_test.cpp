@@ -218,6 +218,19 @@ TEST_F(ConfigHome, TheCommandLineWins) {
     }
 }
 
+TEST_F(ConfigHome, TheCommandLinesPlaceForTheTableReplacesTheFiles) {
+    write(usual(), "scores = /games/file.dat\n");
+    Options o = load({"--xdg-scores"});
+    EXPECT_TRUE(o.xdgScores);
+    EXPECT_EQ(o.scores, "");
+    write(usual(), "xdg-scores\n");
+    o = load({"--scores", "mine.dat"});
+    EXPECT_FALSE(o.xdgScores);
+    EXPECT_EQ(o.scores, "mine.dat");
+    write(usual(), "xdg-scores\nscores = /games/file.dat\n");
+    EXPECT_THROW(load({}), ConfigError) << "the file itself names two places";
+}
+
 TEST_F(ConfigHome, ARepeatableOptionAddsTheCommandLinesValuesAfterTheFiles) {
     // No repeatable option belongs in the file yet; the two steps of
     // loadOptions, the file's lines and then the command line, each apply on
