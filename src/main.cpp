@@ -6,8 +6,10 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "host/output_file.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
+#include "host/stop_signal.h"
 #include "options.h"
 #include "platform/machine.h"
 #include "run_game.h"
@@ -51,20 +53,32 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!options.script.empty()) script = host::loadScript(options.script);
-        if (!options.record.empty()) {
+        // Every output is looked at before the game starts: a path that
+        // cannot be written costs no game (nor a score written meanwhile).
+        auto checked = [](const char* option, auto check) {
             try {
-                record = std::make_unique<host::ScriptWriter>(options.record);
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(std::string("--record: ") + e.what());
+                check();
+            } catch (const host::OutputError& e) {
+                throw std::runtime_error(std::string(option) + ": " + e.what());
             }
-        }
+        };
+        if (!options.audioOut.empty())
+            checked("--audio-out", [&] { host::checkOutputPath(options.audioOut); });
+        if (!options.dumpState.empty())
+            checked("--dump-state", [&] { host::checkOutputPath(options.dumpState); });
+        for (const host::Snapshot& s : options.snapshots)
+            checked("--snapshot", [&] { host::checkOutputPath(s.path); });
+        if (!options.record.empty())
+            checked("--record",
+                    [&] { record = std::make_unique<host::ScriptWriter>(options.record); });
     } catch (const OptionError& e) {
         std::fprintf(stderr, "marlovex: %s; try 'marlovex --help'\n", e.what());
         return 2;
-    } catch (const std::runtime_error& e) {  // ScriptError, --record
+    } catch (const std::runtime_error& e) {  // ScriptError, an output
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         return 2;
     }
+    host::installStopSignals();
 
     pc::MachineConfig config;
     config.speedPercent = options.speedPercent;
@@ -73,6 +87,7 @@ int main(int argc, char** argv) {
     config.seedFixed = options.seed.has_value();
     config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
+    config.shellOff = options.noShell;
     if (record) {
         std::string replay =
             "replay with: marlovex --headless --clock " + clockText(config.startSecondsOfDay);
@@ -101,5 +116,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    return runGame(*inner, options, std::move(script), config);
+    int status = runGame(*inner, options, std::move(script), config);
+    if (record) {
+        try {
+            record->commit();
+        } catch (const host::OutputError& e) {
+            std::fprintf(stderr, "marlovex: --record: %s\n", e.what());
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
 }

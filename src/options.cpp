@@ -87,9 +87,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         bool* value;
     };
     const Flag flags[] = {
-        {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
-        {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
-        {"--test-card", &o.testCard},    {"--help", &o.help},
+        {"--headless", &o.headless},
+        {"--integer-scaling", &o.integerScaling},
+        {"--fullscreen", &o.fullscreen},
+        {"--mute", &o.mute},
+        {"--test-card", &o.testCard},
+        {"--no-shell", &o.noShell},
+        {"--help", &o.help},
         {"--version", &o.version},
     };
 
@@ -150,9 +154,11 @@ const char* usage() {
            "  --fullscreen          start in full screen (F11 switches)\n"
            "  --mute                no sound\n"
            "  --test-card           show the screen test card instead of the game\n"
+           "  --no-shell            F2 starts no command shell (for kiosks and shared machines)\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
            "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
-           "option or script; 3 a headless script ran out while the game waited for a key.\n";
+           "option, script or output file; 3 a headless script ran out while the game\n"
+           "waited for a key; 128 + N the signal N (SIGTERM, SIGHUP, SIGINT) ended it.\n";
 }

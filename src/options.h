@@ -27,6 +27,7 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool testCard = false;
+    bool noShell = false;  // F2 shows its box but starts no shell (kiosks, shared machines)
     bool help = false;
     bool version = false;
 };

@@ -21,6 +21,8 @@ struct MachineConfig {
     // Sees every physical key event as the machine takes it, stamped with the
     // machine time at which it took effect (--record writes these).
     std::function<void(const host::KeyEvent&)> keyLog = {};
+    // --no-shell: the command shell starts no process (see shell.h).
+    bool shellOff = false;
 };
 
 // Puts every device of the PC back to its power-on state (screen mode 0,
