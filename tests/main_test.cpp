@@ -18,9 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Options, ParseIntoTheirFields) {
-    Options o = parseOptions({"--headless", "--seed=42", "--clock", "01:02:03", "--snapshot",
-                              "1.5:a.png", "--snapshot=20:b.png", "--until", "90000", "--speed",
-                              "250", "--script", "s.txt", "--record=r.txt", "--mute"});
+    Options o =
+        parseOptions({"--headless", "--seed=42", "--clock", "01:02:03", "--snapshot", "1.5:a.png",
+                      "--snapshot=20:b.png", "--until", "90000", "--speed", "250", "--script",
+                      "s.txt", "--record=r.txt", "--mute", "--no-shell"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.clock, 3723.0);
@@ -33,7 +34,9 @@ TEST(Options, ParseIntoTheirFields) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.record, "r.txt");
     EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(o.noShell);
     EXPECT_FALSE(o.fullscreen);
+    EXPECT_FALSE(parseOptions({"--headless"}).noShell);
 }
 
 // Runs the program; gives its exit status, and its stdout and stderr.
@@ -188,9 +191,10 @@ TEST_F(Program, BadScriptLineIsNamedAndNothingRuns) {
 TEST_F(Program, HelpAndVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--headless", "--script", "--record", "--seed", "--clock",
-                               "--snapshot", "--audio-out", "--until", "--dump-state", "--speed",
-                               "--scale", "--integer-scaling", "--fullscreen", "--mute"})
+    for (const char* option :
+         {"--headless", "--script", "--record", "--seed", "--clock", "--snapshot", "--audio-out",
+          "--until", "--dump-state", "--speed", "--scale", "--integer-scaling", "--fullscreen",
+          "--mute", "--no-shell"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -293,6 +297,20 @@ TEST_F(Program, SameScriptSameRun) {
     EXPECT_EQ(read("d3.json"), read("d1.json"));
 }
 
+// A script that quits at once and keeps typing Esc and y (the name), with
+// more lines of its own, as (machine ms, event).
+std::string quittingKeys(std::vector<std::pair<int, std::string>> lines) {
+    for (int s = 1; s <= 60; ++s) {
+        lines.push_back({s * 1000, "tap Esc"});
+        lines.push_back({s * 1000 + 500, "type y"});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string keys;
+    for (const auto& [at, what] : lines) keys += std::to_string(at) + " " + what + "\n";
+    return keys;
+}
+
 // SIGTERM, SIGHUP and SIGINT, sent to the real program by the shell it
 // runs (its parent): the run ends at its next sync with 128 + the signal,
 // the shell's session and its start-up file are gone, and the score table is
@@ -325,16 +343,7 @@ TEST_F(Program, StopSignalsEndTheRunInGoodOrder) {
         fs::create_directories(dir / "home");
         fs::create_directories(dir / "tmp");
         write("scores.dat", oldTable);
-        std::vector<std::pair<int, std::string>> lines = {{std::atoi(c->f2), "tap F2"}};
-        for (int s = 1; s <= 60; ++s) {
-            lines.push_back({s * 1000, "tap Esc"});
-            lines.push_back({s * 1000 + 500, "type y"});
-        }
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string keys;
-        for (const auto& [at, what] : lines) keys += std::to_string(at) + " " + what + "\n";
-        write("keys.txt", keys);
+        write("keys.txt", quittingKeys({{std::atoi(c->f2), "tap F2"}}));
         write("home/.shrc",
               "sleep 1000 & echo $! > \"$HOME/job.pid\"\n" + std::string(c->stop) + "\n");
         const std::string home = (dir / "home").string();
@@ -362,6 +371,40 @@ TEST_F(Program, StopSignalsEndTheRunInGoodOrder) {
             testsupport::readFile("/proc/" + std::to_string(std::atoi(job.c_str())) + "/stat");
         EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos)
             << c->label << ": the shell's job is still there: " << stat;
+    }
+}
+
+// --no-shell: F2 (pressed early, it comes at the high score screen) starts
+// no process, and the keys typed there (the script's y's, then EXIT, after
+// the script's last key) go nowhere but into its line. EXIT returns to the
+// game, which goes on to its end; without EXIT the run waits on the text
+// screen.
+TEST_F(Program, NoShellStartsNoProcessAndExitReturns) {
+    for (bool typeExit : {true, false}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "tmp");
+        std::vector<std::pair<int, std::string>> extra = {{3000, "tap F2"}};
+        if (typeExit)
+            extra.insert(extra.end(),
+                         {{61000, "tap Enter"}, {61100, "type EXIT"}, {61500, "tap Enter"}});
+        write("keys.txt", quittingKeys(extra));
+        write("home/.shrc", "echo a shell ran > \"$HOME/ran\"\n");
+        const std::string home = (dir / "home").string();
+        Outcome r = run("--headless --no-shell --script keys.txt --dump-state d.json",
+                        "env HOME='" + home + "' ENV='" + home + "/.shrc' TMPDIR='" +
+                            (dir / "tmp").string() + "' SHELL=/bin/sh");
+        // EXIT returned: the game went on to its end. Without it the run
+        // waited on the text screen until the script ran out.
+        EXPECT_EQ(r.status, typeExit ? 0 : 3) << r.err;
+        const std::string json = read("d.json");
+        EXPECT_NE(json.find(typeExit ? "\"exitReason\": \"program-end\""
+                                     : "\"exitReason\": \"script-exhausted\""),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find("\"screenMode\": 0,"), std::string::npos) << json;
+        EXPECT_FALSE(exists("home/ran")) << "a shell ran";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     }
 }
 
