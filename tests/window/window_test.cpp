@@ -390,12 +390,12 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     EXPECT_GE(toY - fromY, std::min(8 * 7.0, 345 - fromY)) << "held Right";
 }
 
-// SIGTERM and SIGINT end a windowed game with 128 + the signal, and at
+// SIGTERM, SIGINT and SIGHUP end a windowed game with 128 + the signal, and at
 // once, whatever the window is doing (they are not a closed window, which
 // ends it with 0). The state dump names the signal.
 TEST_F(Window, StopSignalsEndTheGame) {
     const fs::path game = dir_ / "window";
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         window_.clear();
         fs::remove(game / "end.json");
         Child program({MARLOVEX_BINARY, "--scale", "1", "--mute", "--dump-state", "end.json"},
