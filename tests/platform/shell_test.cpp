@@ -654,6 +654,7 @@ TEST_F(CommandShellTest, JobsLeftRunningEndWithTheShell) {
         {"a job that writes on",
          "(i=0; while [ $i -lt 2000 ]; do echo bg; sleep 0.01; i=$((i+1)); done; "
          "echo done > \"$HOME/finished\") &"},
+        {"a job that floods the terminal", "yes flood &"},
         {"a quiet job", "sleep 1000 &"},
         {"a job that ignores the hang-up", "(trap '' HUP; exec sleep 1000) &"},
         {"a stopped job", "sleep 1000 & kill -STOP $!"},
