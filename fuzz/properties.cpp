@@ -45,6 +45,13 @@ std::string checkScript(std::string_view bytes) {
     } catch (const host::ScriptError& e) {
         if (!namesALine(e.what(), bytes))
             return std::string("the error names no line of the script: ") + e.what();
+        // What it quotes of the line is short and escaped: nothing of the
+        // script's own bytes can drive the terminal the message goes to.
+        const std::string message = e.what();
+        if (message.size() > 160) return "the error quotes too much of the line: " + message;
+        if (std::any_of(message.begin(), message.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            return "the error quotes a control byte";
         return {};
     } catch (const std::exception& e) {
         return std::string("a failure other than a script error: ") + e.what();

@@ -8,8 +8,10 @@
 
 #include "config_file.h"
 #include "host/headless/headless_host.h"
+#include "host/output_file.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
+#include "host/stop_signal.h"
 #include "options.h"
 #include "platform/machine.h"
 #include "run_game.h"
@@ -57,23 +59,35 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!options.script.empty()) script = host::loadScript(options.script);
-        if (!options.record.empty()) {
+        // Every output is looked at before the game starts: a path that
+        // cannot be written costs no game (nor a score written meanwhile).
+        auto checked = [](const char* option, auto check) {
             try {
-                record = std::make_unique<host::ScriptWriter>(options.record);
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(std::string("--record: ") + e.what());
+                check();
+            } catch (const host::OutputError& e) {
+                throw std::runtime_error(std::string(option) + ": " + e.what());
             }
-        }
+        };
+        if (!options.audioOut.empty())
+            checked("--audio-out", [&] { host::checkOutputPath(options.audioOut); });
+        if (!options.dumpState.empty())
+            checked("--dump-state", [&] { host::checkOutputPath(options.dumpState); });
+        for (const host::Snapshot& s : options.snapshots)
+            checked("--snapshot", [&] { host::checkOutputPath(s.path); });
+        if (!options.record.empty())
+            checked("--record",
+                    [&] { record = std::make_unique<host::ScriptWriter>(options.record); });
     } catch (const ConfigError& e) {
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         return 2;
     } catch (const OptionError& e) {
         std::fprintf(stderr, "marlovex: %s; try 'marlovex --help'\n", e.what());
         return 2;
-    } catch (const std::runtime_error& e) {  // ScriptError, --record
+    } catch (const std::runtime_error& e) {  // ScriptError, an output
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         return 2;
     }
+    host::installStopSignals();
 
     pc::MachineConfig config;
     config.speedPercent = options.speedPercent;
@@ -83,6 +97,7 @@ int main(int argc, char** argv) {
     config.seed = options.seed.value_or(0);
     config.until = options.until.value_or(host::kNever);
     config.scoreFile = scorePlace;
+    config.shellOff = options.noShell;
     if (record) {
         // Everything that shapes the run is on the line, whether it came from
         // the command line or the config file; the replaying player's own
@@ -92,6 +107,7 @@ int main(int argc, char** argv) {
         if (config.seedFixed) replay += " --seed " + std::to_string(config.seed);
         if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
         if (options.skipOpening) replay += " --skip-opening";
+        if (options.noShell) replay += " --no-shell";
         record->comment("marlovex " MARLOVEX_VERSION " key record");
         record->comment(replay + " --script " + options.record);
         config.keyLog = [&](const host::KeyEvent& e) { record->write(e); };
@@ -115,5 +131,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    return runGame(*inner, options, std::move(script), config);
+    int status = runGame(*inner, options, std::move(script), config);
+    if (record) {
+        try {
+            record->commit();
+        } catch (const host::OutputError& e) {
+            std::fprintf(stderr, "marlovex: --record: %s\n", e.what());
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
 }

@@ -110,11 +110,17 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
         bool* value;
     };
     const Flag flags[] = {
-        {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
-        {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
-        {"--test-card", &o.testCard},    {"--help", &o.help},
-        {"--version", &o.version},       {"--skip-opening", &o.skipOpening},
-        {"--no-config", &o.noConfig},    {"--xdg-scores", &o.xdgScores},
+        {"--headless", &o.headless},
+        {"--integer-scaling", &o.integerScaling},
+        {"--fullscreen", &o.fullscreen},
+        {"--mute", &o.mute},
+        {"--test-card", &o.testCard},
+        {"--no-shell", &o.noShell},
+        {"--help", &o.help},
+        {"--version", &o.version},
+        {"--skip-opening", &o.skipOpening},
+        {"--no-config", &o.noConfig},
+        {"--xdg-scores", &o.xdgScores},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -185,6 +191,7 @@ const char* usage() {
            "                        demonstration (the same game as after them)\n"
            "  --config FILE         read the options in FILE instead of the config file\n"
            "  --no-config           read no config file\n"
+           "  --no-shell            F2 starts no command shell (for kiosks and shared machines)\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
@@ -198,6 +205,7 @@ const char* usage() {
            "--dump-state, --test-card, --help, --version, --config or --no-config.\n"
            "\n"
            "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
-           "option, script or config file; 3 a headless script ran out while the game\n"
-           "waited for a key.\n";
+           "option, script, config file or output file; 3 a headless script ran out\n"
+           "while the game waited for a key; 128 + N the signal N (SIGTERM, SIGHUP,\n"
+           "SIGINT) ended it.\n";
 }

@@ -33,6 +33,7 @@ struct Options {
     bool skipOpening = false;  // start at the first level, without the opening show
     std::string config;        // --config FILE: this file instead of the usual one
     bool noConfig = false;     // --no-config: no config file at all
+    bool noShell = false;      // F2 shows its box but starts no shell (kiosks, shared machines)
     bool help = false;
     bool version = false;
 };

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "host/frame.h"
 #include "host/headless/wav.h"
+#include "host/output_file.h"
 #include "host/run_host.h"
+#include "host/stop_signal.h"
 #include "platform/error.h"
 #include "platform/screen.h"
 #include "platform/test_card.h"
@@ -59,9 +60,9 @@ void dumpState(const std::string& path, const std::string& exitReason) {
     json += "  \"machineTimeMs\": " + host::formatMilliseconds(pc::machineTime()) + ",\n";
     json += "  \"screenMode\": " + std::to_string(pc::frame().mode) + ",\n";
     json += "  \"exitReason\": " + jsonText(exitReason) + "\n}\n";
-    std::ofstream out(path, std::ios::binary);
-    out << json;
-    if (!out.flush()) throw std::runtime_error("--dump-state: cannot write " + path);
+    host::OutputFile out(path);
+    out.write(json);
+    out.commit();
 }
 
 // A program that ends on a text screen leaves it on the console, with the
@@ -132,16 +133,34 @@ int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEven
             std::fprintf(stderr, "%s\n", notice->c_str());
     }
     Outcome outcome = play(host, options.testCard, options.skipOpening);
+    // A stop signal that came while the last screen was on display ends the
+    // program as one that came during play.
+    if (const int signal = host::stopSignal(); signal != 0) outcome.status = 128 + signal;
 
     try {
-        if (outcome.reason == "program-end") host.takeRemainingSnapshots(pc::frame());
+        if (outcome.reason == "program-end") {
+            host.takeRemainingSnapshots(pc::frame());
+        } else {
+            host.takeSnapshotsAtEnd(pc::machineTime(), pc::frame());
+        }
         host.reportMissedSnapshots(pc::machineTime());
-        if (!options.audioOut.empty())
-            host::writeWav(options.audioOut, host.tones(), pc::machineTime());
-        if (!options.dumpState.empty()) dumpState(options.dumpState, outcome.reason);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         if (outcome.status == 0) outcome.status = 1;
     }
+    // Each output on its own: one that fails costs the others nothing.
+    auto keep = [&](const char* option, auto write) {
+        try {
+            write();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "marlovex: %s: %s\n", option, e.what());
+            if (outcome.status == 0) outcome.status = 1;
+        }
+    };
+    if (!options.audioOut.empty())
+        keep("--audio-out",
+             [&] { host::writeWav(options.audioOut, host.tones(), pc::machineTime()); });
+    if (!options.dumpState.empty())
+        keep("--dump-state", [&] { dumpState(options.dumpState, outcome.reason); });
     return outcome.status;
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Options, ParseIntoTheirFields) {
-    Options o = parseOptions({"--headless", "--seed=42", "--clock", "01:02:03", "--snapshot",
-                              "1.5:a.png", "--snapshot=20:b.png", "--until", "90000", "--speed",
-                              "250", "--script", "s.txt", "--record=r.txt", "--mute"});
+    Options o =
+        parseOptions({"--headless", "--seed=42", "--clock", "01:02:03", "--snapshot", "1.5:a.png",
+                      "--snapshot=20:b.png", "--until", "90000", "--speed", "250", "--script",
+                      "s.txt", "--record=r.txt", "--mute", "--no-shell"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.clock, 3723.0);
@@ -33,7 +36,9 @@ TEST(Options, ParseIntoTheirFields) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.record, "r.txt");
     EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(o.noShell);
     EXPECT_FALSE(o.fullscreen);
+    EXPECT_FALSE(parseOptions({"--headless"}).noShell);
 }
 
 // Runs the program; gives its exit status, and its stdout and stderr.
@@ -96,17 +101,89 @@ TEST_P(BadCommands, NameTheOptionAndRunNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Main, BadCommands,
-    ::testing::Values(BadCommand{"--speed 0", "--speed expects a percentage"},
-                      BadCommand{"--clock 24:00:00", "--clock expects a time of day HH:MM:SS"},
-                      BadCommand{"--seed -1", "--seed expects a whole number"},
-                      BadCommand{"--snapshot 100", "--snapshot expects MS:FILE.png"},
-                      BadCommand{"--until soon", "--until expects machine milliseconds"},
-                      BadCommand{"--scale", "--scale needs a value"},
-                      BadCommand{"--fullscreen=1", "--fullscreen takes no value"},
-                      BadCommand{"--frobnicate", "unknown option --frobnicate"},
-                      BadCommand{"play", "unexpected argument 'play'"},
-                      BadCommand{"--script missing.txt", "cannot read the script missing.txt"},
-                      BadCommand{"--record /nonexistent/dir/r.txt", "--record: cannot write"}));
+    ::testing::Values(
+        BadCommand{"--speed 0", "--speed expects a percentage"},
+        BadCommand{"--clock 24:00:00", "--clock expects a time of day HH:MM:SS"},
+        BadCommand{"--seed -1", "--seed expects a whole number"},
+        BadCommand{"--snapshot 100", "--snapshot expects MS:FILE.png"},
+        BadCommand{"--until soon", "--until expects machine milliseconds"},
+        BadCommand{"--scale", "--scale needs a value"},
+        BadCommand{"--fullscreen=1", "--fullscreen takes no value"},
+        BadCommand{"--frobnicate", "unknown option --frobnicate"},
+        BadCommand{"play", "unexpected argument 'play'"},
+        BadCommand{"--script missing.txt", "cannot read the script missing.txt"},
+        BadCommand{"--record /nonexistent/dir/r.txt", "--record: cannot write"},
+        // Every output is looked at before the game starts.
+        BadCommand{"--dump-state /nope/x.json",
+                   "--dump-state: cannot write /nope/x.json: there is no "
+                   "directory /nope"},
+        BadCommand{"--snapshot 100:/nope/a.png", "--snapshot: cannot write /nope/a.png"},
+        BadCommand{"--audio-out .", "--audio-out: cannot write .: that is a directory"},
+        BadCommand{"--record /dev/full",
+                   "--record: cannot write /dev/full: that is not a regular file"},
+        // A script that cannot be read says why.
+        BadCommand{"--script /tmp", "cannot read the script /tmp: Is a directory"},
+        BadCommand{"--script /proc/self/mem",
+                   "cannot read the script /proc/self/mem: Input/output error"},
+        BadCommand{"--script /dev/zero",
+                   "cannot read the script /dev/zero: it is larger than 64 MiB"}));
+
+// An output that exists read-only is its owner's to keep, for every option.
+TEST_F(Program, AReadOnlyOutputIsRefusedAndKept) {
+    for (const char* option : {"--audio-out", "--dump-state", "--record", "--snapshot 10:"}) {
+        write("kept.out", "keep me");
+        fs::permissions(dir / "kept.out", fs::perms::owner_read | fs::perms::group_read);
+        std::string argument = option;
+        argument += argument.back() == ':' ? "kept.out" : " kept.out";
+        Outcome r = run("--headless --test-card " + argument);
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find("cannot write kept.out: the file is read-only"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(read("kept.out"), "keep me") << option;
+        fs::remove(dir / "kept.out");
+    }
+}
+
+// The file size limit stands in for a full disk (SIGXFSZ ignored, each write
+// past it fails): the failure is a message and status 1, the old file stays
+// and no temporary file is left.
+TEST_F(Program, AnOutputThatCannotBeWrittenIsAnErrorAndTheOldFileStays) {
+    write("a.wav", "old sound");
+    Outcome r = run("--headless --test-card --audio-out a.wav --dump-state d.json",
+                    "trap '' XFSZ; ulimit -f 8;");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("marlovex: --audio-out: cannot write a.wav: File too large"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("a.wav"), "old sound");
+    EXPECT_TRUE(exists("d.json")) << "the other outputs are still written";
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "a.wav" || name == "d.json" || name == "out.txt" || name == "err.txt")
+            << name;
+    }
+}
+
+// A snapshot the run did not live to take is named with the time it was due
+// and the time the run ended; one that could not be written says why, once,
+// and is not reported as missed.
+TEST_F(Program, SnapshotsThatWereNotTaken) {
+    Outcome r =
+        run("--headless --test-card --until 40 --snapshot 40:end.png --snapshot 50:late.png");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists("end.png"));
+    EXPECT_FALSE(exists("late.png"));
+    const std::string said = "marlovex: no snapshot late.png: the run ended at ";
+    ASSERT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_LT(std::strtod(r.err.c_str() + said.size(), nullptr), 50.0) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find(" ms, ")), " ms, before 50 ms\n") << r.err;
+
+    Outcome failed =
+        run("--headless --test-card --snapshot 10:a.png", "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "marlovex: cannot write a.png: File too large\n");
+    EXPECT_FALSE(exists("a.png"));
+}
 
 TEST_F(Program, BadScriptLineIsNamedAndNothingRuns) {
     write("keys.txt", "# keys\n100 tap Space\n200 smash Esc\n");
@@ -124,7 +201,7 @@ TEST_F(Program, HelpAndVersion) {
     for (const char* option :
          {"--headless", "--script", "--record", "--seed", "--clock", "--snapshot", "--audio-out",
           "--until", "--dump-state", "--speed", "--scale", "--integer-scaling", "--fullscreen",
-          "--mute", "--skip-opening", "--config", "--no-config",
+          "--mute", "--no-shell", "--skip-opening", "--config", "--no-config",
           "~/.config/marlovex/marlovex.conf"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = run("--version");
@@ -352,6 +429,117 @@ TEST_F(Program, ARecordReplaysWithoutTheReplayersConfigFile) {
         Outcome replay = run(options + " --script rec.txt --until 16000 --dump-state d2.json");
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(read("d2.json"), read("d1.json"));
+    }
+}
+
+// A script that quits at once and keeps typing Esc and y (the name), with
+// more lines of its own, as (machine ms, event).
+std::string quittingKeys(std::vector<std::pair<int, std::string>> lines) {
+    for (int s = 1; s <= 60; ++s) {
+        lines.push_back({s * 1000, "tap Esc"});
+        lines.push_back({s * 1000 + 500, "type y"});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string keys;
+    for (const auto& [at, what] : lines) keys += std::to_string(at) + " " + what + "\n";
+    return keys;
+}
+
+// SIGTERM, SIGHUP and SIGINT, sent to the real program by the shell it
+// runs (its parent): the run ends at its next sync with 128 + the signal,
+// the shell's session and its start-up file are gone, and the score table is
+// whole. The script quits at once and keeps typing the name; F2 pressed
+// early opens the shell at the high score screen, after the table was read
+// and before the new one is written; pressed late, after it was written.
+TEST_F(Program, StopSignalsEndTheRunInGoodOrder) {
+    struct Case {
+        const char* label;
+        const char* f2;    // when F2 is pressed
+        const char* stop;  // what the shell's start-up does
+        int status;
+        bool tableWritten;
+    };
+    const Case cases[] = {
+        {"SIGTERM before the table is written", "3000", "kill -TERM $PPID", 128 + SIGTERM, false},
+        {"SIGHUP before the table is written", "3000", "kill -HUP $PPID", 128 + SIGHUP, false},
+        {"SIGINT before the table is written", "3000", "kill -INT $PPID", 128 + SIGINT, false},
+        {"SIGTERM after the table is written", "41200", "kill -TERM $PPID", 128 + SIGTERM, true},
+        {"no signal, the shell exits", "41200", "exit", 0, true},
+    };
+    const std::string oldTable = [] {
+        std::string t;
+        for (int i = 0; i < 5; ++i) t += "0,\"" + std::string(8, '\xB1') + "\"\r\n";
+        return t;
+    }();
+    std::string writtenTable;  // what the game that is not stopped writes
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "tmp");
+        write("scores.dat", oldTable);
+        write("keys.txt", quittingKeys({{std::atoi(c->f2), "tap F2"}}));
+        write("home/.shrc",
+              "sleep 1000 & echo $! > \"$HOME/job.pid\"\n" + std::string(c->stop) + "\n");
+        const std::string home = (dir / "home").string();
+        Outcome r = run("--headless --script keys.txt --dump-state d.json",
+                        "env HOME='" + home + "' ENV='" + home + "/.shrc' TMPDIR='" +
+                            (dir / "tmp").string() + "' SHELL=/bin/sh");
+        EXPECT_EQ(r.status, c->status) << c->label << ": " << r.err;
+        const std::string table = read("scores.dat");
+        if (c->status == 0) {
+            writtenTable = table;
+            EXPECT_NE(table, oldTable) << "the game wrote its table";
+        } else {
+            EXPECT_NE(read("d.json").find("\"exitReason\": \"signal\""), std::string::npos)
+                << c->label;
+            EXPECT_EQ(table, c->tableWritten ? writtenTable : oldTable) << c->label;
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.rfind("scores.dat.", 0), std::string::npos) << c->label << ": " << name;
+        }
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << c->label << ": the shell's start-up file";
+        const std::string job = read("home/job.pid");
+        ASSERT_FALSE(job.empty()) << c->label << ": the shell ran";
+        const std::string stat =
+            testsupport::readFile("/proc/" + std::to_string(std::atoi(job.c_str())) + "/stat");
+        EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos)
+            << c->label << ": the shell's job is still there: " << stat;
+    }
+}
+
+// --no-shell: F2 (pressed early, it comes at the high score screen) starts
+// no process, and the keys typed there (the script's y's, then EXIT, after
+// the script's last key) go nowhere but into its line. EXIT returns to the
+// game, which goes on to its end; without EXIT the run waits on the text
+// screen.
+TEST_F(Program, NoShellStartsNoProcessAndExitReturns) {
+    for (bool typeExit : {true, false}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "tmp");
+        std::vector<std::pair<int, std::string>> extra = {{3000, "tap F2"}};
+        if (typeExit)
+            extra.insert(extra.end(),
+                         {{61000, "tap Enter"}, {61100, "type EXIT"}, {61500, "tap Enter"}});
+        write("keys.txt", quittingKeys(extra));
+        write("home/.shrc", "echo a shell ran > \"$HOME/ran\"\n");
+        const std::string home = (dir / "home").string();
+        Outcome r = run("--headless --no-shell --script keys.txt --dump-state d.json",
+                        "env HOME='" + home + "' ENV='" + home + "/.shrc' TMPDIR='" +
+                            (dir / "tmp").string() + "' SHELL=/bin/sh");
+        // EXIT returned: the game went on to its end. Without it the run
+        // waited on the text screen until the script ran out.
+        EXPECT_EQ(r.status, typeExit ? 0 : 3) << r.err;
+        const std::string json = read("d.json");
+        EXPECT_NE(json.find(typeExit ? "\"exitReason\": \"program-end\""
+                                     : "\"exitReason\": \"script-exhausted\""),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find("\"screenMode\": 0,"), std::string::npos) << json;
+        EXPECT_FALSE(exists("home/ran")) << "a shell ran";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     }
 }
 

@@ -2,19 +2,13 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "host/output_file.h"
+
 namespace host {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // libpng reports errors by longjmp; this one remembers the message first.
 void onPngError(png_structp png, png_const_charp message) {
@@ -25,11 +19,19 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// The picture is made in memory and written to its file in one go.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
 // Everything libpng may jump out of, with no C++ object alive in between.
-bool writeRows(png_structp png, png_infop info, std::FILE* file, png_uint_32 width,
+bool writeRows(png_structp png, png_infop info, std::vector<png_byte>* out, png_uint_32 width,
                png_uint_32 height, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, out, appendBytes, flushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -56,9 +58,8 @@ void writePng(const std::string& path, const Image& image) {
         rows[static_cast<std::size_t>(y)] = &bytes[static_cast<std::size_t>(y) * image.width * 3];
     }
     std::string reason;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw std::runtime_error("PNG " + path + ": " + std::strerror(errno));
-
+    OutputFile file(path);
+    std::vector<png_byte> encoded;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -66,12 +67,12 @@ void writePng(const std::string& path, const Image& image) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("PNG " + path + ": out of memory");
     }
-    const bool failed = !writeRows(png, info, file.get(), static_cast<png_uint_32>(image.width),
+    const bool failed = !writeRows(png, info, &encoded, static_cast<png_uint_32>(image.width),
                                    static_cast<png_uint_32>(image.height), rows.data());
     png_destroy_write_struct(&png, &info);
-    const bool closeFailed = std::fclose(file.release()) != 0;
     if (failed) throw std::runtime_error("PNG " + path + ": " + reason);
-    if (closeFailed) throw std::runtime_error("PNG " + path + ": " + std::strerror(errno));
+    file.write(encoded.data(), encoded.size());
+    file.commit();
 }
 
 }  // namespace host

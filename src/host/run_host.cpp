@@ -5,6 +5,7 @@
 
 #include "host/png.h"
 #include "host/render.h"
+#include "host/stop_signal.h"
 
 namespace host {
 
@@ -17,6 +18,7 @@ RunHost::RunHost(Host& inner, std::vector<KeyEvent> script, std::vector<Snapshot
 }
 
 Nanos RunHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    actOnStopSignal();
     Nanos next = inner_.sync(now, frame, events);
     script_.take(now, events);
     takeSnapshots(now, frame);
@@ -29,6 +31,7 @@ Nanos RunHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
         const Nanos limit = std::min({deadline, script_.next(), nextSnapshot()});
         const std::size_t before = events.size();
         now = std::max(now, inner_.wait(now, limit, frame, events));
+        actOnStopSignal();
         if (events.size() > before) return now;
         script_.take(now, events);
         if (events.size() > before || now >= deadline) return now;
@@ -46,17 +49,31 @@ void RunHost::cut(Nanos at) {
 }
 
 void RunHost::reportMissedSnapshots(Nanos end) const {
-    for (std::size_t i = taken_; i < snapshots_.size(); ++i)
-        std::fprintf(stderr, "marlovex: no snapshot %s: the run ended at %s ms, before %s ms\n",
-                     snapshots_[i].path.c_str(), formatMilliseconds(end).c_str(),
-                     formatMilliseconds(snapshots_[i].at).c_str());
+    for (std::size_t i = taken_; i < snapshots_.size(); ++i) {
+        const Snapshot& s = snapshots_[i];
+        if (s.at > end) {
+            std::fprintf(stderr, "marlovex: no snapshot %s: the run ended at %s ms, before %s ms\n",
+                         s.path.c_str(), formatMilliseconds(end).c_str(),
+                         formatMilliseconds(s.at).c_str());
+        } else {
+            // The run ended between two looks at the screen.
+            std::fprintf(stderr,
+                         "marlovex: no snapshot %s: it was due at %s ms, and the run ended at %s "
+                         "ms before the screen was looked at again\n",
+                         s.path.c_str(), formatMilliseconds(s.at).c_str(),
+                         formatMilliseconds(end).c_str());
+        }
+    }
 }
 
 void RunHost::takeSnapshots(Nanos now, const Frame& frame) {
-    for (; taken_ < snapshots_.size() && snapshots_[taken_].at <= now; ++taken_) {
+    // Counted as taken before it is written: one whose writing fails says so
+    // itself, and is not reported again as missed.
+    while (taken_ < snapshots_.size() && snapshots_[taken_].at <= now) {
+        const Snapshot& snapshot = snapshots_[taken_++];
         Image image;
         renderFrame(frame, image);
-        writePng(snapshots_[taken_].path, image);
+        writePng(snapshot.path, image);
     }
 }
 

@@ -39,6 +39,14 @@ class RunHost : public Host {
     // snapshots still to come show that screen.
     void takeRemainingSnapshots(const Frame& frame) { takeSnapshots(kNever, frame); }
 
+    // The run ended at `end` by other means (--until, a script that ran out,
+    // a signal): the screen on display is the one of that moment, so the
+    // snapshots due at exactly `end` show it. (Those due before it were
+    // taken at the syncs, unless the run ended between two of them.)
+    void takeSnapshotsAtEnd(Nanos end, const Frame& frame) {
+        if (nextSnapshot() == end) takeSnapshots(end, frame);
+    }
+
     // Says on stderr which snapshots the run did not live to see.
     void reportMissedSnapshots(Nanos end) const;
 

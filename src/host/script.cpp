@@ -1,10 +1,14 @@
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <sstream>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -211,9 +215,9 @@ std::vector<KeyEvent> parseScript(std::string_view text) {
         if (first.empty() || first[0] == '#') continue;
         std::optional<Nanos> time = parseMilliseconds(first);
         if (!time)
-            fail(lineNumber, "expected a time in milliseconds, found '" + std::string(first) + "'");
+            fail(lineNumber, "expected a time in milliseconds, found '" + excerpt(first) + "'");
         if (*time < lastTime)
-            fail(lineNumber, "time " + std::string(first) + " comes before the line above");
+            fail(lineNumber, "time " + excerpt(first) + " comes before the line above");
         lastTime = *time;
 
         std::string_view verb = nextWord(rest);
@@ -242,14 +246,14 @@ std::vector<KeyEvent> parseScript(std::string_view text) {
             continue;
         }
         if (verb != "down" && verb != "up" && verb != "tap")
-            fail(lineNumber, "expected down, up, tap or type, found '" + std::string(verb) + "'");
+            fail(lineNumber, "expected down, up, tap or type, found '" + excerpt(verb) + "'");
         std::string_view name = nextWord(rest);
-        if (name.empty()) fail(lineNumber, "expected a key name after '" + std::string(verb) + "'");
+        if (name.empty()) fail(lineNumber, "expected a key name after '" + excerpt(verb) + "'");
         std::optional<KeyEvent> key = keyByName(name);
-        if (!key) fail(lineNumber, "unknown key '" + std::string(name) + "'");
+        if (!key) fail(lineNumber, "unknown key '" + excerpt(name) + "'");
         std::string_view extra = nextWord(rest);
         if (!extra.empty() && extra[0] != '#')
-            fail(lineNumber, "expected nothing after the key, found '" + std::string(extra) + "'");
+            fail(lineNumber, "expected nothing after the key, found '" + excerpt(extra) + "'");
         key->time = *time;
         if (verb == "up") {
             if (key->pause) fail(lineNumber, "Pause has no release");
@@ -267,30 +271,79 @@ std::vector<KeyEvent> parseScript(std::string_view text) {
     return events;
 }
 
+std::string excerpt(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::string piece(1, static_cast<char>(c));
+        if (c < 0x20 || c > 0x7E || c == '\\') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            piece = esc;
+        }
+        if (out.size() + piece.size() > limit) return out + "...";
+        out += piece;
+    }
+    return out;
+}
+
+// Any file the player names, read with every failure told: a directory, a
+// file that cannot be read (or whose reading fails, as /proc/self/mem's
+// does), or one too big to be a script. A pipe is read like a file.
 std::vector<KeyEvent> loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError("cannot read the script " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
+    auto failed = [&](const std::string& why) {
+        return ScriptError("cannot read the script " + path + ": " + why);
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw failed(std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw failed(std::strerror(e));
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            ::close(fd);
+            throw failed("it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     try {
-        return parseScript(text.str());
+        return parseScript(text);
     } catch (const ScriptError& e) {
         throw ScriptError(path + " " + e.what());
     }
 }
 
-ScriptWriter::ScriptWriter(const std::string& path) : out_(path, std::ios::binary) {
-    if (!out_) throw std::runtime_error("cannot write " + path);
+ScriptWriter::ScriptWriter(const std::string& path) : out_(path) {}
+
+void ScriptWriter::line(const std::string& text) {
+    if (!failure_.empty()) return;
+    try {
+        out_.write(text + "\n");
+    } catch (const OutputError& e) {
+        failure_ = e.what();
+        std::fprintf(stderr, "marlovex: --record: %s; the record stops here\n", failure_.c_str());
+    }
 }
 
 void ScriptWriter::comment(std::string_view text) {
-    out_ << "# " << text << '\n';
-    out_.flush();
+    line("# " + std::string(text));
 }
 
 void ScriptWriter::write(const KeyEvent& event) {
-    out_ << formatEvent(event) << '\n';
-    out_.flush();
+    line(formatEvent(event));
+}
+
+void ScriptWriter::commit() {
+    if (!failure_.empty()) throw OutputError(failure_);
+    out_.commit();
 }
 
 void ScriptFeed::set(std::vector<KeyEvent> events) {

@@ -18,7 +18,7 @@
 // Scan:E0XX (hexadecimal) for any other scan code. Names are not case
 // sensitive. The arrows and PgDn are the grey keys; Pause has no release.
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/output_file.h"
 
 namespace host {
 
@@ -37,9 +38,20 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The events of a script, in time order. Throws ScriptError.
+// A script is at most this big: a day of play is a few megabytes.
+constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
+// The events of a script, in time order. Throws ScriptError; its message
+// quotes at most a short excerpt of the line, with control bytes escaped.
 std::vector<KeyEvent> parseScript(std::string_view text);
+// Also a ScriptError when the file cannot be read (missing, unreadable, a
+// directory, a read error) or is larger than kMaxScriptBytes.
 std::vector<KeyEvent> loadScript(const std::string& path);
+
+// A piece of outside text as a message may quote it: at most `limit` bytes
+// of it, control bytes, the backslash and bytes above 126 as \xNN, and
+// "..." when it was cut.
+std::string excerpt(std::string_view text, std::size_t limit = 40);
 
 // Machine milliseconds as scripts write them: "1234" or "1234.5", to at most
 // six decimals (nanoseconds). None when the text is not such a number.
@@ -56,16 +68,27 @@ std::string keyName(const KeyEvent& event);
 // "MS down NAME" / "MS up NAME", without the line end.
 std::string formatEvent(const KeyEvent& event);
 
-// Writes key events to a file as they happen, in the script format.
+// Writes key events to a file as they happen, in the script format. The
+// lines go to the file's temporary beside it at once (a run that crashes
+// leaves them there, in FILE.XXXXXX); commit() puts the file in place when
+// the run ends. A write that fails stops the record: the failure is said on
+// stderr at once, and again by commit(), which then throws, so the run ends
+// with a non-zero status while the game itself plays on.
 class ScriptWriter {
   public:
-    // Throws std::runtime_error naming the file when it cannot be written.
+    // Throws OutputError naming the file when it cannot be written.
     explicit ScriptWriter(const std::string& path);
     void comment(std::string_view text);
     void write(const KeyEvent& event);
+    // Throws OutputError when a write failed or the file cannot be put in
+    // place.
+    void commit();
 
   private:
-    std::ofstream out_;
+    void line(const std::string& text);
+
+    OutputFile out_;
+    std::string failure_;
 };
 
 // Script events waiting to be delivered, in time order.

@@ -35,6 +35,8 @@ struct MachineConfig {
     // machine time at which it took effect (--record writes these).
     std::function<void(const host::KeyEvent&)> keyLog = {};
     ScoreFilePlace scoreFile = {};  // --scores, --xdg-scores
+    // --no-shell: the command shell starts no process (see shell.h).
+    bool shellOff = false;
 };
 
 // Puts every device of the PC back to its power-on state (screen mode 0,

@@ -36,10 +36,62 @@ class RawKeys {
     RawKeys& operator=(const RawKeys&) = delete;
 };
 
+bool isExit(const std::string& line) {
+    std::size_t first = line.find_first_not_of(' ');
+    std::size_t last = line.find_last_not_of(' ');
+    if (first == std::string::npos || last - first + 1 != 4) return false;
+    std::string word = line.substr(first, 4);
+    for (char& c : word) c = static_cast<char>(c | 0x20);
+    return word == "exit";
+}
+
+// With the shell switched off the screen is the same and so is the way
+// back: the player types EXIT (in any case) and Enter. Anything else typed
+// is answered with the same line again. No process runs, so this waits for
+// keys as the game's own waits do, in machine time.
+void switchedOffShell() {
+    constexpr const char* kSwitchedOff = "The command shell is switched off.\r\n";
+    Terminal terminal(frame());
+    RawKeys keys;
+    terminal.output(kSwitchedOff);
+    if (terminal.show(frame())) touchFrame();
+    std::string line;
+    for (;;) {
+        RawKeyPress press;
+        while (takeRawKeyPress(press)) {
+            if (press.scan == 0x1C) {  // Enter, either of them
+                terminal.output("\r\n");
+                if (isExit(line)) {
+                    terminal.show(frame());
+                    touchFrame();
+                    return;
+                }
+                terminal.output(kSwitchedOff);
+                line.clear();
+            } else if (press.scan == 0x0E && !press.extended) {  // Backspace
+                if (!line.empty()) {
+                    line.pop_back();
+                    terminal.output("\b \b");
+                }
+            } else if (press.ascii >= 0x20 && press.ascii < 0x7F && !press.ctrl && !press.alt &&
+                       line.size() < Terminal::kColumns - 1) {
+                line += press.ascii;
+                terminal.output(std::string(1, press.ascii));
+            }
+        }
+        if (terminal.show(frame())) touchFrame();
+        waitUntil(host::kNever, true);
+    }
+}
+
 }  // namespace
 
 void runCommandShell() {
     enter(cost::kStep);
+    if (machineConfig().shellOff) {
+        switchedOffShell();
+        return;
+    }
     // The shell starts on the screen as the game left it (the box with its
     // message stays, the prompt comes at the cursor below it).
     Terminal terminal(frame());
@@ -54,7 +106,9 @@ void runCommandShell() {
         if (alive) {
             open = shell.read(output, kOutputPerPass);
         } else {
-            shell.drain(output);
+            // What it wrote before it went, bounded in time and bytes; the
+            // passes go on meanwhile, so the window stays alive.
+            open = shell.drain(output, kOutputPerPass);
         }
         terminal.output(output);
         RawKeyPress press;
@@ -62,9 +116,11 @@ void runCommandShell() {
         input += terminal.takeInput();
         if (alive && open) shell.write(input);
         if (terminal.show(frame())) touchFrame();
-        // Ended by the shell's exit, or by a shell that let go of its
-        // terminal (it is hung up and reaped on the way out).
-        if (!alive || !open) return;
+        // Ended once the shell has exited and its last output is shown, or
+        // by a shell that let go of its terminal (its session is hung up and
+        // it is reaped on the way out).
+        if (!open) return;
+        if (!alive) input.clear();
         silentPasses = output.empty() ? silentPasses + 1 : 0;
         if (silentPasses > kSilentPassesBeforeExhausted && currentHost().keysExhausted())
             throw host::RunEnd{3, "script-exhausted"};

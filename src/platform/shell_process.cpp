@@ -1,5 +1,6 @@
 #include "platform/shell_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,23 +171,67 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// The shell named by $SHELL, found on PATH when it is a bare name.
+// The shell named by $SHELL when that is an absolute path to an executable
+// file; else the standard one. A bare or relative name would be looked up
+// from wherever the game was started, where anybody may have left a
+// program of that name.
 std::string wantedShell() {
     const char* shell = std::getenv("SHELL");
     if (shell == nullptr || shell[0] == '\0') return "/bin/sh";
-    std::string name = shell;
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) return name;
-        start = end + 1;
+    struct stat st;
+    if (shell[0] == '/' && stat(shell, &st) == 0 && S_ISREG(st.st_mode) && access(shell, X_OK) == 0)
+        return shell;
+    std::fprintf(
+        stderr,
+        "marlovex: SHELL=%s is not an absolute path to an executable file; starting /bin/sh\n",
+        shell);
+    return "/bin/sh";
+}
+
+// The processes of a session: every one whose session id is `sid` and that
+// has not ended (a zombie is gone but for its parent's wait).
+std::vector<pid_t> sessionMembers(pid_t sid) {
+    std::vector<pid_t> members;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return members;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[512];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        // "pid (name) state ppid pgrp session ...": the name may hold
+        // anything, so the fields are counted from its last ')'.
+        const char* after = std::strrchr(text, ')');
+        char state = 0;
+        long ppid = 0, pgrp = 0, session = 0;
+        if (after == nullptr ||
+            std::sscanf(after + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4)
+            continue;
+        if (session == sid && state != 'Z' && state != 'X')
+            members.push_back(static_cast<pid_t>(pid));
     }
+    closedir(proc);
+    return members;
+}
+
+// Sends the signal to every process of the session; true when there was one.
+bool signalSession(pid_t sid, int signal) {
+    const std::vector<pid_t> members = sessionMembers(sid);
+    for (pid_t pid : members) {
+        kill(pid, signal);
+        // A stopped job hears its hang-up only once it goes on, as the
+        // kernel does it for an orphaned process group.
+        if (signal == SIGHUP) kill(pid, SIGCONT);
+    }
+    return !members.empty();
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -349,28 +395,51 @@ int ShellProcess::start(const std::string& path, const std::string& term, std::s
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     master_ = master;
     pid_ = pid;
+    session_ = pid;  // forkpty made the shell the leader of a new session
     path_ = path;
     return 0;
 }
 
+// As a terminal closing would: the terminal is hung up, and the shell and
+// every job it left (a job has a process group of its own but stays in the
+// shell's session) gets SIGHUP; what is still there after a short grace
+// gets SIGKILL. A process that made a session of its own (a daemon) has
+// left the terminal and is not ours to end.
 ShellProcess::~ShellProcess() {
-    if (master_ >= 0) close(master_);  // hangs the terminal up
-    if (pid_ > 0) {
-        kill(pid_, SIGHUP);
-        // A shell that ignores the hang-up gets a little while, then the kill.
-        bool gone = false;
-        for (int i = 0; i < 50 && !gone; ++i) {
-            pid_t r = waitpid(pid_, nullptr, WNOHANG);
-            gone = r == pid_ || (r < 0 && errno != EINTR);
-            if (!gone) poll(nullptr, 0, 10);
-        }
-        if (!gone) {
-            kill(pid_, SIGKILL);
-            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
+    if (master_ >= 0) close(master_);
+    endSession();
     removeFiles();
+}
+
+void ShellProcess::endSession() {
+    if (session_ <= 1 || session_ == getsid(0)) return;
+    constexpr int kGraceMilliseconds = 200;
+    constexpr int kLookEveryMilliseconds = 5;
+    if (pid_ > 0) kill(pid_, SIGHUP);
+    bool left = signalSession(session_, SIGHUP);
+    for (int waited = 0; left && waited < kGraceMilliseconds; waited += kLookEveryMilliseconds) {
+        reap();
+        poll(nullptr, 0, kLookEveryMilliseconds);
+        left = !sessionMembers(session_).empty();
+    }
+    // A job may fork while it is killed: a few rounds take its children too.
+    for (int round = 0; left && round < 20; ++round) {
+        signalSession(session_, SIGKILL);
+        reap();
+        poll(nullptr, 0, 1);
+        left = !sessionMembers(session_).empty();
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    session_ = -1;
+}
+
+void ShellProcess::reap() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
 }
 
 void ShellProcess::removeFiles() {
@@ -413,16 +482,20 @@ bool ShellProcess::read(std::string& into, std::size_t limit) {
     return true;
 }
 
-void ShellProcess::drain(std::string& into) {
-    // A program the shell left running in the background may hold the
-    // terminal open; what it writes later is not the shell's.
-    constexpr std::size_t kLimit = 1 << 18;
-    std::size_t start = into.size();
-    while (into.size() - start < kLimit) {
-        if (!read(into, kLimit - (into.size() - start))) return;
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 50) == 0) return;
+bool ShellProcess::drain(std::string& into, std::size_t limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!draining_) {
+        draining_ = true;
+        drainStart_ = lastOutput_ = now;
+        drained_ = 0;
     }
+    if (master_ < 0 || drained_ >= kDrainBytes || now - drainStart_ >= kDrainTime) return false;
+    const std::size_t before = into.size();
+    const bool open = read(into, std::min(limit, kDrainBytes - drained_));
+    drained_ += into.size() - before;
+    if (into.size() > before) lastOutput_ = now;
+    return open && now - lastOutput_ < kDrainQuiet;
 }
 
 void ShellProcess::write(std::string& bytes) {

@@ -2,6 +2,7 @@
 // The user's shell as a child process on a pseudo-terminal of 25 x 80.
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,16 @@ namespace pc {
 
 class ShellProcess {
   public:
-    // Starts $SHELL (or /bin/sh when it is unset, empty or cannot be
-    // started) in the current directory, interactive, with a start-up file of
-    // ours that lets EXIT in any case leave it. `term` is the terminal type
-    // the shell is told it runs in. A shell that cannot be started throws
-    // pc::Error 7 when the system is out of memory or processes, 5 otherwise,
-    // after saying why on stderr; nothing is left behind then.
+    // Starts $SHELL (or /bin/sh when it is unset, empty, not an absolute
+    // path to an executable file, or cannot be started) in the current directory, interactive, with
+    // a start-up file of ours that lets EXIT in any case leave it. `term` is the terminal type the
+    // shell is told it runs in. A shell that cannot be started throws pc::Error 7 when the system
+    // is out of memory or processes, 5 otherwise, after saying why on stderr; nothing is left
+    // behind then.
     explicit ShellProcess(const std::string& term);
-    // A shell still running is hung up and reaped; every descriptor and
-    // start-up file goes.
+    // The terminal is hung up, the shell's whole session (the shell and every
+    // job it left running) gets SIGHUP and, after a short grace, SIGKILL; the
+    // shell is reaped; every descriptor and start-up file goes.
     ~ShellProcess();
     ShellProcess(const ShellProcess&) = delete;
     ShellProcess& operator=(const ShellProcess&) = delete;
@@ -30,8 +32,16 @@ class ShellProcess {
     // it open any more) and nothing more will come.
     bool read(std::string& into, std::size_t limit);
 
-    // After the shell has exited: everything it wrote before it went.
-    void drain(std::string& into);
+    // After the shell has exited, once a pass: appends what it wrote before it
+    // went, at most `limit` bytes, without waiting. Returns false once there
+    // is no more to wait for: the terminal is hung up, it has been quiet for
+    // kDrainQuiet, or kDrainTime or kDrainBytes are spent since the first
+    // call. A job the shell left running may hold the terminal open and
+    // write on for ever; what it writes later is not the shell's.
+    bool drain(std::string& into, std::size_t limit);
+    static constexpr std::chrono::milliseconds kDrainTime{250};
+    static constexpr std::chrono::milliseconds kDrainQuiet{50};
+    static constexpr std::size_t kDrainBytes = 1 << 18;
 
     // Sends bytes as typed input; what the terminal cannot take yet stays in
     // `bytes` for the next call.
@@ -48,9 +58,15 @@ class ShellProcess {
   private:
     int start(const std::string& path, const std::string& term, std::string& reason);
     void removeFiles();
+    void endSession();
+    void reap();
 
     int master_ = -1;
     pid_t pid_ = -1;
+    pid_t session_ = -1;
+    bool draining_ = false;
+    std::chrono::steady_clock::time_point drainStart_, lastOutput_;
+    std::size_t drained_ = 0;
     std::string path_;
     std::vector<std::string> files_;  // removed in reverse order; a trailing '/' is a directory
 };

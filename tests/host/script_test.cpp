@@ -42,7 +42,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"10 up Pause", "line 1: Pause has no release"},
         BadLine{"10 type", "line 1: expected a text to type after 'type'"},
         BadLine{"1 tap a\r\n2 type caf\xc3\xa9",
-                "line 2: cannot type byte C3 (only the main keyboard's characters)"}));
+                "line 2: cannot type byte C3 (only the main keyboard's characters)"},
+        // What the line holds is quoted escaped and short: no control byte
+        // reaches the terminal.
+        BadLine{"10 \x01\x1b[2J\\x",
+                "line 1: expected down, up, tap or type, found "
+                "'\\x01\\x1B[2J\\x5Cx'"},
+        BadLine{"10 tap caf\xc3\xa9", "line 1: unknown key 'caf\\xC3\\xA9'"},
+        BadLine{"10 tap 0123456789012345678901234567890123456789X",
+                "line 1: unknown key '0123456789012345678901234567890123456789...'"}));
+
+TEST(Script, AMegabyteLineIsQuotedInAFewWords) {
+    for (const std::string& line :
+         {"10 " + std::string(1 << 20, 'x'), std::string(1 << 20, '7') + "x tap a",
+          "10 tap a " + std::string(1 << 20, '\x07')}) {
+        try {
+            host::parseScript(line);
+            ADD_FAILURE() << "accepted";
+        } catch (const host::ScriptError& e) {
+            const std::string message = e.what();
+            EXPECT_LT(message.size(), 120u) << message.substr(0, 200);
+            for (char c : message) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+        }
+    }
+}
 
 host::KeyEvent ev(host::Nanos t, int scan, bool extended, bool down) {
     host::KeyEvent e;

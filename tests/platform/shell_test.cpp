@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "../support/files.h"
 #include "host/frame.h"
 #include "host/headless/headless_host.h"
 #include "platform/error.h"
@@ -330,18 +331,19 @@ struct Session {
         auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
             bool alive = shell.running();
+            bool more = true;
             std::string out;
             if (alive) {
                 shell.read(out, 1 << 16);
             } else {
-                shell.drain(out);
+                more = shell.drain(out, 1 << 16);
             }
             terminal.output(out);
             terminal.show(screen);
             std::string answers = terminal.takeInput();
             shell.write(answers);
             if (done()) return true;
-            if (!alive) return false;
+            if (!alive && !more) return false;
             shell.waitForOutput(20);
         }
         return false;
@@ -461,6 +463,39 @@ TEST_F(ShellProcessTest, AShellThatCannotRunGivesWayToTheStandardOne) {
         EXPECT_TRUE(session.runUntilExit());
     }
     expectNothingLeft();
+}
+
+// SHELL is taken only as an absolute path to an executable file: a bare or
+// relative name would run whatever program of that name lies where the game
+// was started.
+TEST_F(ShellProcessTest, OnlyAnAbsolutePathToAProgramIsTakenFromShell) {
+    const std::string planted = "#!/bin/sh\necho planted > \"$HOME/ran\"\nexec /bin/sh \"$@\"\n";
+    std::filesystem::create_directory(root_ + "/sub");
+    writeFile(root_ + "/fakeshell", planted, 0755);
+    writeFile(root_ + "/sub/fakeshell", planted, 0755);
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    const std::string cases[] = {
+        "fakeshell",              // not on PATH, but in the current directory
+        "./fakeshell",            // relative, with a slash
+        "sub/fakeshell",          //
+        root_,                    // a directory
+        root_ + "/no-such-shell"  // nothing there
+    };
+    for (const std::string& shell : cases) {
+        setenv("SHELL", shell.c_str(), 1);
+        {
+            Session session;
+            EXPECT_EQ(session.shell.path(), "/bin/sh") << shell;
+            session.type("EXIT\r");
+            EXPECT_TRUE(session.runUntilExit()) << shell;
+        }
+        EXPECT_FALSE(std::filesystem::exists(home_ + "/ran"))
+            << shell << " ran the planted program";
+        std::filesystem::remove(home_ + "/ran");
+        expectNothingLeft();
+    }
+    std::filesystem::current_path(here);
 }
 
 // --- runCommandShell: the whole of it, on the headless host -----------------
@@ -595,6 +630,84 @@ TEST_F(CommandShellTest, WhatTheShellPrintsAsItLeavesIsShown) {
     EXPECT_EQ(row(5), "leaving now");
     EXPECT_TRUE(boxStillThere());
     expectNothingLeft();
+}
+
+// Whether the process is gone (a zombie waits only for its parent's wait).
+bool processGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (text.empty()) return true;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() &&
+           (text[close + 2] == 'Z' || text[close + 2] == 'X');
+}
+
+// A job the player leaves in the background neither keeps the game waiting
+// after EXIT nor outlives the shell: the shell's last output is drained for
+// a moment only, and the whole session is hung up, then killed.
+TEST_F(CommandShellTest, JobsLeftRunningEndWithTheShell) {
+    struct Case {
+        const char* label;
+        const char* job;  // started from the user's start-up file; $! is its pid
+    };
+    const Case cases[] = {
+        {"a job that writes on",
+         "(i=0; while [ $i -lt 2000 ]; do echo bg; sleep 0.01; i=$((i+1)); done; "
+         "echo done > \"$HOME/finished\") &"},
+        {"a job that floods the terminal", "yes flood &"},
+        {"a quiet job", "sleep 1000 &"},
+        {"a job that ignores the hang-up", "(trap '' HUP; exec sleep 1000) &"},
+        {"a stopped job", "sleep 1000 & kill -STOP $!"},
+    };
+    for (const Case& c : cases) {
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        writeFile(home_ + "/.shrc",
+                  std::string(c.job) + "\necho $! > \"$HOME/job.pid\"\necho started\n");
+        setenv("ENV", (home_ + "/.shrc").c_str(), 1);
+        // A shell with a stopped job asks for a second EXIT.
+        script({{"EXIT\r", 100}, {"EXIT\r", 300}});
+        try {
+            pc::runCommandShell();
+        } catch (const host::RunEnd& end) {
+            ADD_FAILURE() << c.label << ": the run ended, " << end.reason;
+        }
+        const pid_t job = std::atoi(testsupport::readFile(home_ + "/job.pid").c_str());
+        ASSERT_GT(job, 1) << c.label;
+        EXPECT_TRUE(processGone(job)) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(home_ + "/finished"))
+            << c.label << ": the game waited for the job to end";
+        expectNothingLeft();
+    }
+}
+
+// --no-shell: the box stays, no process starts, and EXIT still returns.
+TEST_F(CommandShellTest, SwitchedOffTheBoxStaysAndExitReturns) {
+    pc::resetMachine(host_, {.until = 10'000 * kMs, .shellOff = true});
+    pc::frame() = boxScreen();
+    writeFile(home_ + "/.shrc", "echo a shell ran > \"$HOME/ran\"\n");
+    setenv("ENV", (home_ + "/.shrc").c_str(), 1);
+    script({{"ls\r", 20}, {"Exit\r", 200}});
+    pc::runCommandShell();
+    EXPECT_TRUE(boxStillThere());
+    EXPECT_EQ(row(5), "The command shell is switched off.");
+    EXPECT_EQ(row(6), "ls");
+    EXPECT_EQ(row(7), "The command shell is switched off.");
+    EXPECT_EQ(row(8), "Exit");
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/ran"));
+    expectNothingLeft();
+
+    // Nobody types EXIT: a headless run ends as any wait for a key does.
+    pc::resetMachine(host_, {.shellOff = true});
+    pc::frame() = boxScreen();
+    script({{"exi\r", 20}});
+    try {
+        pc::runCommandShell();
+        ADD_FAILURE() << "returned without EXIT";
+    } catch (const host::RunEnd& end) {
+        EXPECT_EQ(end.status, 3);
+    }
+    EXPECT_EQ(row(7), "The command shell is switched off.");
 }
 
 TEST_F(CommandShellTest, NoTerminalToBeHadIsError5) {

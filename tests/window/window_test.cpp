@@ -195,6 +195,17 @@ class Window : public ::testing::Test {
         }
     }
 
+    // The game's window, once it is there; false after 15 s.
+    bool findWindow() {
+        for (const auto end = Clock::now() + 15s; window_.empty() && Clock::now() < end;) {
+            std::string found = testsupport::runCommand(
+                "DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
+            window_ = found.substr(0, found.find('\n'));
+            if (window_.empty()) std::this_thread::sleep_for(100ms);
+        }
+        return !window_.empty();
+    }
+
     // Looks at the window until `seen` holds; false after `limit`.
     bool await(const std::function<bool(const Shot&)>& seen, Clock::duration limit,
                const char* what) {
@@ -251,13 +262,7 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
                   environment, game, game / "out.txt", game / "err.txt");
 
     // The window, with the keyboard.
-    for (const auto end = Clock::now() + 15s; window_.empty() && Clock::now() < end;) {
-        std::string found = testsupport::runCommand(
-            "DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
-        window_ = found.substr(0, found.find('\n'));
-        if (window_.empty()) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_FALSE(window_.empty()) << "no window: " << readFile(game / "err.txt");
+    ASSERT_TRUE(findWindow()) << "no window: " << readFile(game / "err.txt");
     x("xdotool windowfocus --sync " + window_);
 
     // The opening: the logo, then the demonstration's last words.
@@ -383,6 +388,28 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     const double fromY = field(right[0], "playerY"),
                  toY = field(rightUp[0] + 50'000'000, "playerY");
     EXPECT_GE(toY - fromY, std::min(8 * 7.0, 345 - fromY)) << "held Right";
+}
+
+// SIGTERM, SIGINT and SIGHUP end a windowed game with 128 + the signal, and at
+// once, whatever the window is doing (they are not a closed window, which
+// ends it with 0). The state dump names the signal.
+TEST_F(Window, StopSignalsEndTheGame) {
+    const fs::path game = dir_ / "window";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        window_.clear();
+        fs::remove(game / "end.json");
+        Child program({MARLOVEX_BINARY, "--scale", "1", "--mute", "--dump-state", "end.json"},
+                      {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
+                       "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"},
+                      game, game / "out.txt", game / "err.txt");
+        ASSERT_TRUE(findWindow()) << "no window: " << readFile(game / "err.txt");
+        ASSERT_TRUE(await(titleShown, 25s, "the title"));
+        kill(program.pid(), signal);
+        const std::optional<int> status = program.exitStatus(10s);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(*status, 128 + signal) << readFile(game / "err.txt");
+        EXPECT_EQ(dumpField(readFile(game / "end.json"), "exitReason").text, "\"signal\"");
+    }
 }
 
 }  // namespace

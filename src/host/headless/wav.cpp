@@ -1,16 +1,12 @@
 #include "host/headless/wav.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "host/audio_render.h"
+#include "host/output_file.h"
 
 namespace host {
 namespace {
@@ -53,44 +49,6 @@ class Header {
     std::size_t at_ = 0;
 };
 
-// The file is written beside its final name and renamed over it only when
-// it is complete, so a failed or interrupted run never leaves half a file.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& path)
-        : path_(path), temp_(path + ".tmp" + std::to_string(::getpid())) {
-        file_ = std::fopen(temp_.c_str(), "wb");
-        if (file_ == nullptr) fail("cannot create");
-    }
-    ~TempFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!done_) std::remove(temp_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    void write(const void* data, std::size_t bytes) {
-        if (std::fwrite(data, 1, bytes, file_) != bytes) fail("cannot write");
-    }
-    void commit() {
-        const int closed = std::fclose(file_);
-        file_ = nullptr;
-        if (closed != 0) fail("cannot write");
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot rename into place");
-        done_ = true;
-    }
-
-  private:
-    [[noreturn]] void fail(const char* what) {
-        throw std::runtime_error(std::string(what) + " " + path_ + ": " + std::strerror(errno));
-    }
-
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-    bool done_ = false;
-};
-
 }  // namespace
 
 void writeWav(const std::string& path, const std::vector<ToneSpan>& spans, Nanos end) {
@@ -103,7 +61,7 @@ void writeWav(const std::string& path, const std::vector<ToneSpan>& spans, Nanos
     AudioRenderer renderer;
     for (const ToneSpan& span : spans) renderer.tone(span);
 
-    TempFile file(path);
+    OutputFile file(path);
     const Header head(static_cast<std::uint32_t>(samples * 2));
     file.write(head.data(), head.size());
 

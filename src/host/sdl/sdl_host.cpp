@@ -21,6 +21,7 @@
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/sdl_pacing.h"
+#include "host/stop_signal.h"
 
 namespace host {
 
@@ -151,6 +152,10 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     // invisible offscreen window when there is no display. SDL_VIDEODRIVER in
     // the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
+    // SIGINT and SIGTERM are the program's (stop_signal.h): SDL's own
+    // handlers would make them a closed window, seen only when the events
+    // are next looked at.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
         SDL_Quit();
@@ -502,7 +507,9 @@ void SdlHost::finalFrame(const Frame& frame) {
     frame_ = &frame;
     present(frame);
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    // Woken now and then to see whether a stop signal came.
+    while (stopSignal() == 0) {
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 return;
