@@ -283,7 +283,7 @@ std::string takeKey() {
 }  // namespace
 
 void defineKey(std::int16_t number, std::string_view definition) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number, kFirstUserKey);
     if (definition.size() != 2) raiseError(5, "a key definition is two bytes");
     t.defined = true;
@@ -291,8 +291,13 @@ void defineKey(std::int16_t number, std::string_view definition) {
     t.scan = static_cast<std::uint8_t>(definition[1]);
 }
 
+bool trapLive(std::int16_t number) {
+    return number >= 1 && number <= kTraps &&
+           kb.traps[static_cast<std::size_t>(number)].state != TrapState::Off;
+}
+
 void setKeyTrap(std::int16_t number, TrapHandler handler) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     t.handler = handler;
     if (handler == nullptr) {
@@ -304,7 +309,7 @@ void setKeyTrap(std::int16_t number, TrapHandler handler) {
 }
 
 void enableKeyTrap(std::int16_t number) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     if (t.state == TrapState::Held && t.remembered) {
         t.state = TrapState::On;
@@ -315,7 +320,7 @@ void enableKeyTrap(std::int16_t number) {
 }
 
 void disableKeyTrap(std::int16_t number) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     t.state = TrapState::Off;
     t.remembered = false;
@@ -328,7 +333,7 @@ void disableKeyTrap(std::int16_t number) {
 }
 
 std::string readKey() {
-    enter(cost::kStep);
+    enter(cost::step());
     if (kb.heldBack >= 0) {
         std::string s(1, static_cast<char>(kb.heldBack));
         kb.heldBack = -1;
@@ -340,7 +345,7 @@ std::string readKey() {
 
 std::string waitKey(std::int16_t count) {
     if (count < 1) raiseError(5, "waitKey takes at least one character");
-    enter(cost::kStep);
+    enter(cost::step());
     const auto n = static_cast<std::size_t>(count);
     std::string out;
     while (out.size() < n) {
@@ -365,7 +370,7 @@ std::string waitKey(std::int16_t count) {
 }
 
 void sleepSeconds(std::int32_t seconds) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (seconds <= 0 || seconds >= 131072) {
         waitUntil(host::kNever, true);
         return;

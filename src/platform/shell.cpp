@@ -39,7 +39,7 @@ class RawKeys {
 }  // namespace
 
 void runCommandShell() {
-    enter(cost::kStep);
+    enter(cost::step());
     // The shell starts on the screen as the game left it (the box with its
     // message stays, the prompt comes at the cursor below it).
     Terminal terminal(frame());

@@ -87,7 +87,7 @@ void stopSound() {
 // Both arguments are checked before anything happens, so a call with a bad
 // frequency and a duration of 0 is an error and does not stop the sound.
 void playTone(std::int16_t frequency, float duration) {
-    enter(cost::kStep);
+    enter(cost::step());
     const double ticks = duration;
     if (!(ticks >= 0) || roundHalfEven(ticks) > 65535) raiseError(5, "tone duration out of range");
     if (frequency < 0 || (frequency >= 1 && frequency <= 36)) {
@@ -106,7 +106,7 @@ void playTone(std::int16_t frequency, float duration) {
 // The whole text is read before the first note is queued: a tune with a
 // mistake in it plays nothing and changes none of the music state.
 void playMusic(std::string_view music) {
-    enter(cost::kStep);
+    enter(cost::step());
     const std::vector<MusicNote> notes = parseMusic(music, speaker.music);
     for (const MusicNote& note : notes) {
         waitForRoom();

@@ -489,7 +489,9 @@ TEST_F(DrawTest, ExclusiveOrTwiceRestoresAndAndOnBlackStaysBlack) {
 }
 
 TEST_F(DrawTest, EveryCallChargesItsStepAndItsPixels) {
-    using namespace pc::cost;
+    const pc::cost::Model& m = pc::machineConfig().costs;
+    const pc::Nanos kStep = m.step, kPixel = m.pixel, kBlockPixel = m.blockPixel,
+                    kGraphicsCell = m.graphicsCell, kTextCell = m.textCell;
     pc::ImageBuffer image(3100);
     pc::captureImage(0, 0, 9, 9, image);
     const struct {
