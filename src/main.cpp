@@ -2,13 +2,16 @@
 // it.
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/headless/headless_host.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
 #include "options.h"
+#include "platform/costs.h"
 #include "platform/machine.h"
 #include "run_game.h"
 
@@ -36,8 +39,27 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
+// A key record replays on the cost model it was made on (an older model is
+// kept for its records); a record of a model this program does not know is
+// refused rather than replayed into a different game. A script written by
+// hand runs on the current model.
+const pc::cost::Model& scriptCostModel(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    const std::optional<int> model =
+        host::recordedCostModel(first, pc::cost::kUnnumberedRecordVersion);
+    if (!model) return pc::cost::kCurrent;
+    if (const pc::cost::Model* m = pc::cost::modelByVersion(*model)) return *m;
+    throw std::runtime_error(
+        path + " is a key record of a cost model this marlovex does not know (" +
+        (*model < 0 ? std::string("unreadable") : std::to_string(*model)) + "; it knows 1 to " +
+        std::to_string(pc::cost::kCurrent.version) + "): it cannot be replayed");
+}
+
 int main(int argc, char** argv) {
     Options options;
+    pc::cost::Model costs = pc::cost::kCurrent;
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
     try {
@@ -50,7 +72,10 @@ int main(int argc, char** argv) {
             std::printf("marlovex %s\n", MARLOVEX_VERSION);
             return 0;
         }
-        if (!options.script.empty()) script = host::loadScript(options.script);
+        if (!options.script.empty()) {
+            script = host::loadScript(options.script);
+            costs = scriptCostModel(options.script);
+        }
         if (!options.record.empty()) {
             try {
                 record = std::make_unique<host::ScriptWriter>(options.record);
@@ -68,6 +93,7 @@ int main(int argc, char** argv) {
 
     pc::MachineConfig config;
     config.speedPercent = options.speedPercent;
+    config.costs = costs;
     config.startSecondsOfDay =
         options.clock.value_or(options.headless ? kHeadlessClock : localSecondsOfDay());
     config.seedFixed = options.seed.has_value();
@@ -78,7 +104,7 @@ int main(int argc, char** argv) {
             "replay with: marlovex --headless --clock " + clockText(config.startSecondsOfDay);
         if (config.seedFixed) replay += " --seed " + std::to_string(config.seed);
         if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
-        record->comment("marlovex " MARLOVEX_VERSION " key record");
+        record->comment(host::recordHeader(MARLOVEX_VERSION, config.costs.version));
         record->comment(replay + " --script " + options.record);
         config.keyLog = [&](const host::KeyEvent& e) { record->write(e); };
     }

@@ -219,4 +219,37 @@ TEST_F(Program, SameScriptSameRun) {
     EXPECT_EQ(read("d3.json"), read("d1.json"));
 }
 
+// A record replays on the cost model it names: the same keys reach the
+// first level start at different machine times on the two models, and a
+// record of a model the program does not know is refused.
+TEST_F(Program, ARecordReplaysOnTheCostModelItNames) {
+    const std::string keys = "40000 tap Space\n";
+    const struct {
+        const char* header;
+        bool started;  // the first level has started by 48 s
+    } cases[] = {
+        {"# marlovex 1.5.0 key record\n", true},  // made on the first model
+        {"# marlovex 1.6.0 key record, cost model 1\n", true},
+        {"# marlovex 1.6.0 key record, cost model 2\n", false},
+        {"", false},  // written by hand: today's model
+    };
+    for (const auto& c : cases) {
+        write("rec.txt", c.header + keys);
+        Outcome r = run("--headless --until 48000 --script rec.txt --dump-state d.json");
+        EXPECT_EQ(r.status, 0) << c.header << r.err;
+        const std::string state = read("d.json");
+        EXPECT_EQ(state.find("\"enemyDamageLimit\": 6") != std::string::npos, c.started)
+            << c.header;
+    }
+    fs::remove(dir / "d.json");
+    write("rec.txt", "# marlovex 9.0.0 key record, cost model 99\n" + keys);
+    Outcome r = run("--headless --script rec.txt --dump-state d.json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rec.txt is a key record of a cost model this marlovex does not know (99"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(exists("d.json")) << "the game ran";
+}
+
 }  // namespace

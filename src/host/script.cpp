@@ -267,6 +267,36 @@ std::vector<KeyEvent> parseScript(std::string_view text) {
     return events;
 }
 
+namespace {
+constexpr std::string_view kRecordMark = " key record";
+constexpr std::string_view kModelMark = ", cost model ";
+}  // namespace
+
+std::string recordHeader(std::string_view version, int costModel) {
+    return "marlovex " + std::string(version) + std::string(kRecordMark) + std::string(kModelMark) +
+           std::to_string(costModel);
+}
+
+std::optional<int> recordedCostModel(std::string_view text, int unnumbered) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    constexpr std::string_view kStart = "# marlovex ";
+    if (line.substr(0, kStart.size()) != kStart) return std::nullopt;
+    const std::size_t mark = line.find(kRecordMark);
+    if (mark == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(mark + kRecordMark.size());
+    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    if (rest.empty()) return unnumbered;
+    if (rest.substr(0, kModelMark.size()) != kModelMark) return -1;  // no model we know
+    rest.remove_prefix(kModelMark.size());
+    int model = 0;
+    if (rest.empty() || rest.size() > 6) return -1;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return -1;  // a model no marlovex knows
+        model = model * 10 + (c - '0');
+    }
+    return model;
+}
+
 std::vector<KeyEvent> loadScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScriptError("cannot read the script " + path);

@@ -41,6 +41,14 @@ struct ScriptError : std::runtime_error {
 std::vector<KeyEvent> parseScript(std::string_view text);
 std::vector<KeyEvent> loadScript(const std::string& path);
 
+// The cost model (platform/costs.h) a key record was made on, from its first
+// line: "# marlovex 1.6.0 key record, cost model 2". A record whose first
+// line names no model was made before the models were numbered, on model
+// `unnumbered`. A script written by hand, without that line: none.
+std::optional<int> recordedCostModel(std::string_view text, int unnumbered);
+// The first line of a key record that --record writes.
+std::string recordHeader(std::string_view version, int costModel);
+
 // Machine milliseconds as scripts write them: "1234" or "1234.5", to at most
 // six decimals (nanoseconds). None when the text is not such a number.
 std::optional<Nanos> parseMilliseconds(std::string_view text);
