@@ -144,7 +144,7 @@ const char* usage() {
            "  --audio-out FILE      write the speaker's sound as a WAV file\n"
            "  --until MS            end the run at machine time MS\n"
            "  --dump-state FILE     write the game state as JSON when the run ends\n"
-           "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
+           "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX)\n"
            "  --scale N             window size, N times the screen\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
            "  --fullscreen          start in full screen (F11 switches)\n"

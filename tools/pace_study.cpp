@@ -106,7 +106,7 @@ void printRow(const Candidate& c, const PilotProfile& p, const std::vector<Pilot
     Nanos band = 0, live = 0;
     long presses = 0, hits = 0;
     std::vector<double> levels, minutes;
-    int capped = 0;
+    int capped = 0, midGame = 0;
     int lo = 1 << 30, hi = 0;
     for (const PilotRecord& r : games) {
         band += r.inPhaserBand;
@@ -119,6 +119,7 @@ void printRow(const Candidate& c, const PilotProfile& p, const std::vector<Pilot
         minutes.push_back(static_cast<double>(r.end - std::max<Nanos>(r.playStart, 0)) /
                           (60.0 * kSecond));
         capped += r.gameOver ? 0 : 1;
+        midGame += r.finalLevel >= 3 && r.finalLevel <= 10;
     }
     char cappedText[32] = "";
     if (capped > 0)
@@ -126,17 +127,19 @@ void printRow(const Candidate& c, const PilotProfile& p, const std::vector<Pilot
                       static_cast<double>(cap) / (60.0 * kSecond));
     if (p.pressesPerSecond <= 0) {
         std::printf(
-            "| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %5.1f%s |\n",
-            c.name.c_str(), p.name, "-", "-", "-", "-", "-", median(levels), lo, hi,
+            "| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %5s | %5.1f%s "
+            "|\n",
+            c.name.c_str(), p.name, "-", "-", "-", "-", "-", median(levels), lo, hi, "-",
             median(minutes), cappedText);
         return;
     }
     std::printf(
-        "| %-34s | %-6s | %4.0f%% | %5.2f | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %5.1f%s |\n",
+        "| %-34s | %-6s | %4.0f%% | %5.2f | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %2d/%zu | "
+        "%5.1f%s |\n",
         c.name.c_str(), p.name, band ? 100.0 * live / band : 0.0,
         presses ? static_cast<double>(hits) / presses : 0.0, clearedText(games, 1).c_str(),
         clearedText(games, 3).c_str(), clearedText(games, 5).c_str(), median(levels), lo, hi,
-        median(minutes), cappedText);
+        midGame, games.size(), median(minutes), cappedText);
 }
 
 }  // namespace
@@ -243,13 +246,14 @@ int main(int argc, char** argv) {
         "%d seeds a pilot; times from the first level start; cleared: seeds that "
         "cleared the level, median time\n\n",
         seeds);
-    std::printf("| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %-10s | %s |\n", "machine",
-                "pilot", "CTRL", "hit/p", "level 1", "level 3", "level 5", "end level", "game min");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(7, '-').c_str(),
-                std::string(7, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(10, '-').c_str());
+    std::printf("| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %-10s | %5s | %s |\n",
+                "machine", "pilot", "CTRL", "hit/p", "level 1", "level 3", "level 5", "end level",
+                "3-10", "game min");
+    std::printf(
+        "|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
+        std::string(8, '-').c_str(), std::string(7, '-').c_str(), std::string(7, '-').c_str(),
+        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+        std::string(12, '-').c_str(), std::string(7, '-').c_str(), std::string(10, '-').c_str());
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (std::size_t p = 0; p < nProfiles; ++p)
             printRow(candidates[c], *kProfiles[p], results[c][p], cap);
