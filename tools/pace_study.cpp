@@ -78,6 +78,19 @@ struct Row {
     std::vector<PilotRecord> games;
 };
 
+// One line of the table: the cells padded to their columns.
+void printCells(const std::vector<std::string>& cells) {
+    static constexpr int kWidths[] = {30, 6, 5, 5, 5, 12, 12, 12, 11, 5, 14};
+    std::string line = "|";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        std::string cell = cells[i];
+        const std::size_t width = static_cast<std::size_t>(kWidths[i]);
+        if (cell.size() < width) cell.resize(width, ' ');
+        line += " " + cell + " |";
+    }
+    std::puts(line.c_str());
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -101,9 +114,8 @@ std::string clearedText(const std::vector<PilotRecord>& games, int level) {
     return text;
 }
 
-void printRow(const Candidate& c, const PilotProfile& p, const std::vector<PilotRecord>& games,
-              Nanos cap) {
-    Nanos band = 0, live = 0;
+void printRow(const Candidate& c, const PilotProfile& p, const std::vector<PilotRecord>& games) {
+    Nanos band = 0, live = 0, enemyTime = 0, on = 0;
     long presses = 0, hits = 0;
     std::vector<double> levels, minutes;
     int capped = 0, midGame = 0;
@@ -111,6 +123,8 @@ void printRow(const Candidate& c, const PilotProfile& p, const std::vector<Pilot
     for (const PilotRecord& r : games) {
         band += r.inPhaserBand;
         live += r.ctrlLiveInPhaserBand;
+        enemyTime += r.enemyTimeInPhaserBand;
+        on += r.ctrlOnInEnemyTime;
         presses += r.ctrlPresses;
         hits += r.phaserHits;
         levels.push_back(r.finalLevel);
@@ -121,25 +135,34 @@ void printRow(const Candidate& c, const PilotProfile& p, const std::vector<Pilot
         capped += r.gameOver ? 0 : 1;
         midGame += r.finalLevel >= 3 && r.finalLevel <= 10;
     }
-    char cappedText[32] = "";
-    if (capped > 0)
-        std::snprintf(cappedText, sizeof cappedText, " (%d >= %.0f min)", capped,
-                      static_cast<double>(cap) / (60.0 * kSecond));
-    if (p.pressesPerSecond <= 0) {
-        std::printf(
-            "| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %5s | %5.1f%s "
-            "|\n",
-            c.name.c_str(), p.name, "-", "-", "-", "-", "-", median(levels), lo, hi, "-",
-            median(minutes), cappedText);
-        return;
+    char text[64];
+    std::vector<std::string> row = {c.name, p.name};
+    if (p.pressesPerSecond > 0) {
+        std::snprintf(text, sizeof text, "%.0f%%", band ? 100.0 * live / band : 0.0);
+        row.push_back(text);
+        std::snprintf(text, sizeof text, "%.0f%%", enemyTime ? 100.0 * on / enemyTime : 0.0);
+        row.push_back(text);
+        std::snprintf(text, sizeof text, "%.2f",
+                      presses ? static_cast<double>(hits) / presses : 0.0);
+        row.push_back(text);
+        row.push_back(clearedText(games, 1));
+        row.push_back(clearedText(games, 3));
+        row.push_back(clearedText(games, 5));
+    } else {
+        row.insert(row.end(), 6, "-");
     }
-    std::printf(
-        "| %-34s | %-6s | %4.0f%% | %5.2f | %-10s | %-10s | %-10s | %2.0f (%d-%d) | %2d/%zu | "
-        "%5.1f%s |\n",
-        c.name.c_str(), p.name, band ? 100.0 * live / band : 0.0,
-        presses ? static_cast<double>(hits) / presses : 0.0, clearedText(games, 1).c_str(),
-        clearedText(games, 3).c_str(), clearedText(games, 5).c_str(), median(levels), lo, hi,
-        midGame, games.size(), median(minutes), cappedText);
+    std::snprintf(text, sizeof text, "%.0f (%d-%d)", median(levels), lo, hi);
+    row.push_back(text);
+    std::snprintf(text, sizeof text, "%d/%zu", midGame, games.size());
+    row.push_back(p.pressesPerSecond > 0 ? text : "-");
+    std::snprintf(text, sizeof text, "%.1f", median(minutes));
+    std::string length = text;
+    if (capped > 0) {
+        std::snprintf(text, sizeof text, " (%d cut)", capped);
+        length += text;
+    }
+    row.push_back(length);
+    printCells(row);
 }
 
 }  // namespace
@@ -179,10 +202,10 @@ int main(int argc, char** argv) {
         }
     }
     if (candidates.empty()) {
-        candidates = {{"1: 486DX-33 (first estimate)", pc::cost::kFirstEstimate, 100},
+        candidates = {{"1: 486DX-33, first estimate", pc::cost::kFirstEstimate, 100},
                       {"1 at --speed 50", pc::cost::kFirstEstimate, 50},
                       {"1 at --speed 25", pc::cost::kFirstEstimate, 25},
-                      {"2: 386SX-16 (reference)", pc::cost::kReference, 100}};
+                      {"2: 386SX-16, reference", pc::cost::kReference, 100}};
     }
     const Nanos cap = static_cast<Nanos>(capMinutes * 60 * kSecond);
 
@@ -243,19 +266,22 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "%d seeds a pilot; times from the first level start; cleared: seeds that "
-        "cleared the level, median time\n\n",
-        seeds);
-    std::printf("| %-34s | %-6s | %5s | %5s | %-10s | %-10s | %-10s | %-10s | %5s | %s |\n",
-                "machine", "pilot", "CTRL", "hit/p", "level 1", "level 3", "level 5", "end level",
-                "3-10", "game min");
-    std::printf(
-        "|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
-        std::string(8, '-').c_str(), std::string(7, '-').c_str(), std::string(7, '-').c_str(),
-        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
-        std::string(12, '-').c_str(), std::string(7, '-').c_str(), std::string(10, '-').c_str());
+        "%d seeds a pilot. live: the share of the time in the phaser band in which CTRL is live\n"
+        "(a press counts: its trap is on, or held by a running phaser shot); on: the same\n"
+        "share of the enemy's time in the band (no shot of the player's running, the ship not\n"
+        "exploding) in which CTRL is on; hit/p: phaser hits per CTRL press; level N: the games\n"
+        "that cleared it, median time from the first level start; end level: median (lowest-\n"
+        "highest); 3-10: games that ended on levels 3 to 10; game min: median minutes of play\n"
+        "(cut: games stopped at %.0f minutes)\n\n",
+        seeds, capMinutes);
+    printCells({"machine", "pilot", "live", "on", "hit/p", "level 1", "level 3", "level 5",
+                "end level", "3-10", "game min"});
+    std::string rule = "|";
+    for (int width : {30, 6, 5, 5, 5, 12, 12, 12, 11, 5, 14})
+        rule += std::string(width + 2, '-') + "|";
+    std::puts(rule.c_str());
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (std::size_t p = 0; p < nProfiles; ++p)
-            printRow(candidates[c], *kProfiles[p], results[c][p], cap);
+            printRow(candidates[c], *kProfiles[p], results[c][p]);
     return 0;
 }

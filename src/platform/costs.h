@@ -49,16 +49,18 @@ struct Model {
 //   latched writes (about 5 us a row, 80 us a glyph), plus the cursor and the
 //   formatting. In text mode a cell is a character and an attribute byte.
 // On it an enemy action that erases its two rings and prints the panel takes
-// about 6 ms, and between two enemy attacks CTRL is live for only a few per
-// cent of the time: the fight was too fast to be played.
+// about 6 ms, and CTRL is on for only 8 % of the enemy's time while the ship
+// is where the phasers hit: the fight was too fast to be played (the human
+// test pilot never cleared level 1).
 inline constexpr Model kFirstEstimate{
     1, "a 33 MHz 486DX with an ISA VGA card", 5'000, 5'000, 100, 100'000, 2'000};
 
 // Model 2, the reference machine: a 16 MHz 386SX with an 8-bit ISA VGA card,
 // the kind of PC on which such a game was played at home. Chosen by the pace
 // study (tools/pace_study.cpp, figures in the README): on it the human test
-// pilot clears level 1 in every game and its games end around level 8, the
-// expert gets much further, and CTRL is live between the enemy's attacks.
+// pilot clears level 1 in every game (in 13 s, median) and its games end
+// around level 9, the expert gets much further, and CTRL is on for a third of
+// the enemy's time in the phaser band.
 //
 // The 386SX takes about 4.5 clocks for a simple instruction (register forms
 // 2, memory forms 6 to 7 over its 16-bit bus), a far call with its frame

@@ -296,6 +296,11 @@ bool trapLive(std::int16_t number) {
            kb.traps[static_cast<std::size_t>(number)].state != TrapState::Off;
 }
 
+bool trapHeld(std::int16_t number) {
+    return number >= 1 && number <= kTraps &&
+           kb.traps[static_cast<std::size_t>(number)].state == TrapState::Held;
+}
+
 void setKeyTrap(std::int16_t number, TrapHandler handler) {
     enter(cost::step());
     KeyTrap& t = trap(number);

@@ -19,6 +19,8 @@ void disableKeyTrap(std::int16_t trap);
 // its running handler (a press then is remembered). No step, no poll: for
 // the tools and tests that watch the game's pace.
 bool trapLive(std::int16_t trap);
+// Whether the trap is held: its handler is running.
+bool trapHeld(std::int16_t trap);
 
 namespace detail {
 // Raised by the key side when the poll has work: a trap press marked, the

@@ -14,8 +14,8 @@ namespace testsupport {
 namespace {
 
 constexpr Nanos kMs = 1'000'000;
-// How often the pilot looks at the game.
-constexpr Nanos kLook = 5 * kMs;
+// How often the pilot looks at the game (and the record measures it).
+constexpr Nanos kLook = 2 * kMs;
 // How much of what it saw it keeps: more than any reaction time.
 constexpr Nanos kMemory = 2000 * kMs;
 // The keyboard repeats a held key after 500 ms, then about 11 times a second.
@@ -92,6 +92,10 @@ void Pilot::observe(Nanos now, const host::Frame& frame) {
         if (playing && inPhaserBand(game.playerY - game.enemyY)) {
             record_.inPhaserBand += dt;
             if (pc::trapLive(15)) record_.ctrlLiveInPhaserBand += dt;
+            if (!pc::trapHeld(15) && !pc::trapHeld(16) && game.shipExploding == 0) {
+                record_.enemyTimeInPhaserBand += dt;
+                if (pc::trapLive(15)) record_.ctrlOnInEnemyTime += dt;
+            }
         }
         if (game.level != lastLevel_) {
             for (int l = std::max<int>(lastLevel_, 0); l < game.level && l < PilotRecord::kLevels;
@@ -109,6 +113,7 @@ void Pilot::observe(Nanos now, const host::Frame& frame) {
         } else {
             lastDamage_ = game.enemyDamage;  // a new ship: the damage starts over
         }
+        if (playing) record_.finalLevel = game.level;
         if (frame.mode == 13) {
             record_.gameOver = true;
             record_.end = now;

@@ -46,11 +46,16 @@ struct PilotRecord {
     static constexpr int kLevels = 64;
     Nanos playStart = -1;                  // the first level start
     Nanos end = 0;                         // machine time when the game ended
-    std::int16_t finalLevel = 0;           // the level on which the game ended
+    std::int16_t finalLevel = 0;           // the level on which the game ended (or stands)
     std::array<Nanos, kLevels> cleared{};  // [n]: when level n was cleared, or 0
     Nanos inPhaserBand = 0;                // time in play with the ship in the phaser band
-    Nanos ctrlLiveInPhaserBand = 0;        // ... of which CTRL was live
-    int ctrlPresses = 0;                   // in play
+    Nanos ctrlLiveInPhaserBand = 0;        // ... of which CTRL was live (on or held)
+    // The enemy's share of that time: no shot of the player's running (traps
+    // 15 and 16 not held) and the ship not exploding; and of it, the time in
+    // which CTRL was on, so that a press would fire.
+    Nanos enemyTimeInPhaserBand = 0;
+    Nanos ctrlOnInEnemyTime = 0;
+    int ctrlPresses = 0;  // in play
     int altPresses = 0;
     int phaserHits = 0;
     int photonHits = 0;
