@@ -1,13 +1,18 @@
 // Long games under key storms: every key the game knows, held and tapped, the
 // help screen and the command shell among them, on a headless host that
-// checks the game's state at every sync. Each seed plays games back to back
-// for its share of machine time, each game in a fresh directory; a game that
-// runs out of time is ended through the quit question. Nothing may crash or
-// fail, the ranges of play must hold throughout, and every game must leave a
-// valid SCORES.DAT behind.
+// checks the game's state at every sync. Every second seed is flown by the
+// expert test pilot instead, which reaches the high levels (the cloak, the
+// containment beam, the power transfers, the enemy's growth from level 7).
+// Each seed plays games back to back for its share of machine time, each game
+// in a fresh directory and with every output of a run on (the key record,
+// snapshots, the sound, the state at the end); a game that runs out of time
+// is ended through the quit question. Nothing may crash or fail, the ranges
+// of play must hold throughout, every game must leave a valid SCORES.DAT and
+// its outputs behind.
 //
 // MARLOVEX_SOAK_SEEDS and MARLOVEX_SOAK_HOURS (machine hours per seed) make
 // the run longer: MARLOVEX_SOAK_SEEDS=50 MARLOVEX_SOAK_HOURS=4.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,8 +35,11 @@
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
 #include "host/script.h"
+#include "options.h"
+#include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "run_game.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -404,6 +412,28 @@ class ScratchDirectory {
     fs::path old_, dir_;
 };
 
+// Sends standard output to /dev/null while it lives.
+class QuietStdout {
+  public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+  private:
+    int saved_;
+};
+
 struct Record {
     std::int64_t points;
     std::string name;
@@ -468,6 +498,29 @@ bool closingScreenShown(const host::Frame& frame) {
     return frame.mode == 0 && frame.cells[1].ch == 201 && frame.cells[78].ch == 187;
 }
 
+// What runGame wrote for the game: the state at the program's end, a PNG for
+// every snapshot, the sound of the whole run, and the key record with its
+// header and every key the machine took.
+void expectOutputs(const Options& outputs, std::size_t keysTaken, const std::string& where) {
+    EXPECT_NE(readFile("state.json").find("\"exitReason\": \"program-end\""), std::string::npos)
+        << where;
+    for (const host::Snapshot& s : outputs.snapshots)
+        EXPECT_EQ(readFile(s.path).substr(0, 4), "\x89PNG") << where << ": " << s.path;
+    if (!outputs.audioOut.empty()) {
+        const std::size_t samples = static_cast<std::size_t>(
+            std::llround(static_cast<double>(pc::machineTime()) * 48000 / 1e9));
+        const std::string wav = readFile(outputs.audioOut);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF") << where;
+        EXPECT_NEAR(static_cast<double>(wav.size()), 44.0 + 2.0 * static_cast<double>(samples), 4.0)
+            << where;
+    }
+    const std::string record = readFile("record.txt");
+    EXPECT_EQ(host::recordedCostModel(record, 0), pc::cost::kCurrent.version) << where;
+    std::vector<host::KeyEvent> replay;
+    ASSERT_NO_THROW(replay = host::parseScript(record)) << where;
+    EXPECT_EQ(replay.size(), keysTaken) << where;
+}
+
 class Soak : public ::testing::TestWithParam<int> {};
 
 TEST_P(Soak, StormedGamesKeepTheirRangesAndEndWithAScoreFile) {
@@ -497,24 +550,31 @@ TEST_P(Soak, StormedGamesKeepTheirRangesAndEndWithAScoreFile) {
         config.seedFixed = true;
         // One seed starts just before midnight, where the clock starts over.
         config.startSecondsOfDay = seed % 3 == 0 ? 86400.0 - 20.0 : 3600.0 * (seed % 24);
-        pc::resetMachine(soakHost, config);
+        // Every output a run can make: the key record, snapshots (those the
+        // game does not live to see show its last screen), the state at the
+        // end, and the sound of each seed's first game.
+        std::size_t keysTaken = 0;
+        host::ScriptWriter record("record.txt");
+        record.comment(host::recordHeader(MARLOVEX_VERSION, config.costs.version));
+        config.keyLog = [&](const host::KeyEvent& e) {
+            record.write(e);
+            ++keysTaken;
+        };
+        Options outputs;
+        outputs.headless = true;
+        outputs.dumpState = "state.json";
+        for (const Nanos at : {10 * kSecond, 3 * 60 * kSecond, 30 * 60 * kSecond})
+            outputs.snapshots.push_back({at, "at" + std::to_string(at / kSecond) + ".png"});
+        if (games == 0) outputs.audioOut = "game.wav";
         game = GameState{};
-
-        std::string ending;
-        try {
-            gameStartUp();
-            ending = "gameStartUp returned";
-        } catch (const pc::ProgramEnd& end) {
-            if (end.status != 0)
-                ending = "the program ended with status " + std::to_string(end.status);
-        } catch (const host::RunEnd& end) {
-            ending = end.reason;
-        } catch (const pc::Error& e) {
-            ending =
-                std::string("error ") + std::to_string(e.number) + " " + e.what() + ": " + e.detail;
-        } catch (const std::exception& e) {
-            ending = e.what();
+        int status = 0;
+        {
+            QuietStdout quiet;  // the closing screen a finished program prints
+            status = runGame(soakHost, outputs, {}, config);
         }
+        const std::string state = readFile("state.json");
+        const std::string ending =
+            status == 0 ? "" : "status " + std::to_string(status) + ", " + state;
         ++games;
         played += pc::machineTime();
         shellVisits += shellVisitsLeft - storm.shellVisitsLeft();
@@ -526,6 +586,7 @@ TEST_P(Soak, StormedGamesKeepTheirRangesAndEndWithAScoreFile) {
         ASSERT_EQ(ending, "") << where << " at " << milliseconds(pc::machineTime());
         EXPECT_TRUE(closingScreenShown(pc::frame())) << where << ": not the closing screen";
         expectValidScoreFile(game.score, where);
+        expectOutputs(outputs, keysTaken, where);
         if (HasFailure()) return;
     }
     std::printf(
