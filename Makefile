@@ -56,7 +56,8 @@ bench: build-test
 	./build/test/marlovex_bench
 
 # A longer soak than the test run's: SOAK_SEEDS seeds, each
-# SOAK_HOURS of machine time under key storms.
+# SOAK_HOURS of machine time under key storms (odd seeds) or flown by the
+# expert test pilot (even seeds).
 SOAK_SEEDS ?= 24
 SOAK_HOURS ?= 4
 soak: build-test

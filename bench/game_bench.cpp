@@ -18,12 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The opening plays to its end (about 36 s); then moving and firing until
-// the last ship is lost or, at 140 s, Esc and y; a name and the last key
+// The opening plays to its end (about 50 s); then moving and firing until
+// the last ship is lost or, at 155 s, Esc and y; a name and the last key
 // (the keys of the fight serve as the name when the game is over first).
 std::string gameScript() {
-    std::string s = "40000 tap Space\n";
-    for (int t = 48000; t < 138000; t += 700) {
+    std::string s = "55000 tap Space\n";
+    for (int t = 63000; t < 153000; t += 700) {
         const int k = t / 700 % 6;
         const char* key = k == 0   ? "Left"
                           : k == 1 ? "Right"
@@ -32,7 +32,7 @@ std::string gameScript() {
                                    : "Right";
         s += std::to_string(t) + " tap " + key + "\n";
     }
-    s += "140000 tap Esc\n140600 tap y\n142000 type ensign01\n160000 tap Space\n161000 tap Space\n";
+    s += "155000 tap Esc\n155600 tap y\n157000 type ensign01\n175000 tap Space\n176000 tap Space\n";
     return s;
 }
 

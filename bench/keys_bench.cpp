@@ -32,7 +32,7 @@ BENCHMARK(BM_PollEventsIdle);
 void BM_GameStepIdle(benchmark::State& state) {
     host::HeadlessHost host;
     pc::resetMachine(host);
-    for (auto _ : state) pc::enter(pc::cost::kStep);
+    for (auto _ : state) pc::enter(pc::cost::step());
 }
 BENCHMARK(BM_GameStepIdle);
 
@@ -42,8 +42,8 @@ BENCHMARK(BM_GameStepIdle);
 void enemyAction(int n, const pc::ImageBuffer& ship) {
     for (int pass = 0; pass < 3; ++pass) {
         benchmark::DoNotOptimize(pc::readKey());
-        pc::enter(pc::cost::kStep);  // two steps of the loop
-        pc::enter(pc::cost::kStep);
+        pc::enter(pc::cost::step());  // two steps of the loop
+        pc::enter(pc::cost::step());
     }
     const int y = 60 + n % 300;
     pc::drawImage(480, y, ship, pc::Combine::Replace);

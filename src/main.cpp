@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config_file.h"
@@ -13,6 +14,7 @@
 #include "host/sdl/sdl_host.h"
 #include "host/stop_signal.h"
 #include "options.h"
+#include "platform/costs.h"
 #include "platform/machine.h"
 #include "run_game.h"
 #include "score_place.h"
@@ -41,8 +43,24 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
+// A key record replays on the cost model it was made on (an older model is
+// kept for its records); a record of a model this program does not know is
+// refused rather than replayed into a different game. A script written by
+// hand runs on the current model.
+const pc::cost::Model& scriptCostModel(const std::string& path, std::string_view text) {
+    const std::optional<int> model =
+        host::recordedCostModel(text, pc::cost::kUnnumberedRecordVersion);
+    if (!model) return pc::cost::kCurrent;
+    if (const pc::cost::Model* m = pc::cost::modelByVersion(*model)) return *m;
+    throw std::runtime_error(
+        path + " is a key record of a cost model this marlovex does not know (" +
+        (*model < 0 ? std::string("unreadable") : std::to_string(*model)) + "; it knows 1 to " +
+        std::to_string(pc::cost::kCurrent.version) + "): it cannot be replayed");
+}
+
 int main(int argc, char** argv) {
     Options options;
+    pc::cost::Model costs = pc::cost::kCurrent;
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
     pc::ScoreFilePlace scorePlace;
@@ -58,7 +76,11 @@ int main(int argc, char** argv) {
             std::printf("marlovex %s\n", MARLOVEX_VERSION);
             return 0;
         }
-        if (!options.script.empty()) script = host::loadScript(options.script);
+        if (!options.script.empty()) {
+            std::string text;
+            script = host::loadScript(options.script, &text);
+            costs = scriptCostModel(options.script, text);
+        }
         // Every output is looked at before the game starts: a path that
         // cannot be written costs no game (nor a score written meanwhile).
         auto checked = [](const char* option, auto check) {
@@ -91,6 +113,7 @@ int main(int argc, char** argv) {
 
     pc::MachineConfig config;
     config.speedPercent = options.speedPercent;
+    config.costs = costs;
     config.startSecondsOfDay =
         options.clock.value_or(options.headless ? kHeadlessClock : localSecondsOfDay());
     config.seedFixed = options.seed.has_value();
@@ -108,7 +131,7 @@ int main(int argc, char** argv) {
         if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
         if (options.skipOpening) replay += " --skip-opening";
         if (options.noShell) replay += " --no-shell";
-        record->comment("marlovex " MARLOVEX_VERSION " key record");
+        record->comment(host::recordHeader(MARLOVEX_VERSION, config.costs.version));
         record->comment(replay + " --script " + options.record);
         config.keyLog = [&](const host::KeyEvent& e) { record->write(e); };
     }

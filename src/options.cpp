@@ -181,7 +181,7 @@ const char* usage() {
            "                        in the current directory)\n"
            "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
            "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
-           "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
+           "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX)\n"
            "  --scale N             window size, N times the screen\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
            "  --fullscreen          start in full screen (F11 switches)\n"

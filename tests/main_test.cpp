@@ -169,14 +169,14 @@ TEST_F(Program, AnOutputThatCannotBeWrittenIsAnErrorAndTheOldFileStays) {
 // and is not reported as missed.
 TEST_F(Program, SnapshotsThatWereNotTaken) {
     Outcome r =
-        run("--headless --test-card --until 40 --snapshot 40:end.png --snapshot 50:late.png");
+        run("--headless --test-card --until 40 --snapshot 40:end.png --snapshot 60000:late.png");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exists("end.png"));
     EXPECT_FALSE(exists("late.png"));
     const std::string said = "marlovex: no snapshot late.png: the run ended at ";
     ASSERT_EQ(r.err.rfind(said, 0), 0u) << r.err;
-    EXPECT_LT(std::strtod(r.err.c_str() + said.size(), nullptr), 50.0) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.find(" ms, ")), " ms, before 50 ms\n") << r.err;
+    EXPECT_LT(std::strtod(r.err.c_str() + said.size(), nullptr), 60000.0) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find(" ms, ")), " ms, before 60000 ms\n") << r.err;
 
     Outcome failed =
         run("--headless --test-card --snapshot 10:a.png", "trap '' XFSZ; ulimit -f 1;");
@@ -464,8 +464,8 @@ TEST_F(Program, StopSignalsEndTheRunInGoodOrder) {
         {"SIGTERM before the table is written", "3000", "kill -TERM $PPID", 128 + SIGTERM, false},
         {"SIGHUP before the table is written", "3000", "kill -HUP $PPID", 128 + SIGHUP, false},
         {"SIGINT before the table is written", "3000", "kill -INT $PPID", 128 + SIGINT, false},
-        {"SIGTERM after the table is written", "41200", "kill -TERM $PPID", 128 + SIGTERM, true},
-        {"no signal, the shell exits", "41200", "exit", 0, true},
+        {"SIGTERM after the table is written", "57500", "kill -TERM $PPID", 128 + SIGTERM, true},
+        {"no signal, the shell exits", "57500", "exit", 0, true},
     };
     const std::string oldTable = [] {
         std::string t;
@@ -541,6 +541,39 @@ TEST_F(Program, NoShellStartsNoProcessAndExitReturns) {
         EXPECT_FALSE(exists("home/ran")) << "a shell ran";
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     }
+}
+
+// A record replays on the cost model it names: the same keys reach the
+// first level start at different machine times on the two models, and a
+// record of a model the program does not know is refused.
+TEST_F(Program, ARecordReplaysOnTheCostModelItNames) {
+    const std::string keys = "40000 tap Space\n";
+    const struct {
+        const char* header;
+        bool started;  // the first level has started by 48 s
+    } cases[] = {
+        {"# marlovex 1.5.0 key record\n", true},  // made on the first model
+        {"# marlovex 1.6.0 key record, cost model 1\n", true},
+        {"# marlovex 1.6.0 key record, cost model 2\n", false},
+        {"", false},  // written by hand: today's model
+    };
+    for (const auto& c : cases) {
+        write("rec.txt", c.header + keys);
+        Outcome r = run("--headless --until 48000 --script rec.txt --dump-state d.json");
+        EXPECT_EQ(r.status, 0) << c.header << r.err;
+        const std::string state = read("d.json");
+        EXPECT_EQ(state.find("\"enemyDamageLimit\": 6") != std::string::npos, c.started)
+            << c.header;
+    }
+    fs::remove(dir / "d.json");
+    write("rec.txt", "# marlovex 9.0.0 key record, cost model 99\n" + keys);
+    Outcome r = run("--headless --script rec.txt --dump-state d.json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rec.txt is a key record of a cost model this marlovex does not know (99"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(exists("d.json")) << "the game ran";
 }
 
 }  // namespace

@@ -6,5 +6,5 @@
 #include "platform/machine.h"
 
 inline void gameStep() {
-    pc::enter(pc::cost::kStep);
+    pc::enter(pc::cost::step());
 }

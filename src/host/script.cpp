@@ -290,7 +290,37 @@ std::string excerpt(std::string_view text, std::size_t limit) {
 // Any file the player names, read with every failure told: a directory, a
 // file that cannot be read (or whose reading fails, as /proc/self/mem's
 // does), or one too big to be a script. A pipe is read like a file.
-std::vector<KeyEvent> loadScript(const std::string& path) {
+namespace {
+constexpr std::string_view kRecordMark = " key record";
+constexpr std::string_view kModelMark = ", cost model ";
+}  // namespace
+
+std::string recordHeader(std::string_view version, int costModel) {
+    return "marlovex " + std::string(version) + std::string(kRecordMark) + std::string(kModelMark) +
+           std::to_string(costModel);
+}
+
+std::optional<int> recordedCostModel(std::string_view text, int unnumbered) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    constexpr std::string_view kStart = "# marlovex ";
+    if (line.substr(0, kStart.size()) != kStart) return std::nullopt;
+    const std::size_t mark = line.find(kRecordMark);
+    if (mark == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(mark + kRecordMark.size());
+    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    if (rest.empty()) return unnumbered;
+    if (rest.substr(0, kModelMark.size()) != kModelMark) return -1;  // no model we know
+    rest.remove_prefix(kModelMark.size());
+    int model = 0;
+    if (rest.empty() || rest.size() > 6) return -1;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return -1;  // a model no marlovex knows
+        model = model * 10 + (c - '0');
+    }
+    return model;
+}
+
+std::vector<KeyEvent> loadScript(const std::string& path, std::string* textOut) {
     auto failed = [&](const std::string& why) {
         return ScriptError("cannot read the script " + path + ": " + why);
     };
@@ -315,7 +345,9 @@ std::vector<KeyEvent> loadScript(const std::string& path) {
     }
     ::close(fd);
     try {
-        return parseScript(text);
+        std::vector<KeyEvent> events = parseScript(text);
+        if (textOut) *textOut = std::move(text);
+        return events;
     } catch (const ScriptError& e) {
         throw ScriptError(path + " " + e.what());
     }

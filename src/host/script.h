@@ -45,13 +45,21 @@ constexpr std::size_t kMaxScriptBytes = 64u << 20;
 // quotes at most a short excerpt of the line, with control bytes escaped.
 std::vector<KeyEvent> parseScript(std::string_view text);
 // Also a ScriptError when the file cannot be read (missing, unreadable, a
-// directory, a read error) or is larger than kMaxScriptBytes.
-std::vector<KeyEvent> loadScript(const std::string& path);
+// directory, a read error) or is larger than kMaxScriptBytes. The file is
+// read once; `text`, when given, receives what was read.
+std::vector<KeyEvent> loadScript(const std::string& path, std::string* text = nullptr);
 
 // A piece of outside text as a message may quote it: at most `limit` bytes
 // of it, control bytes, the backslash and bytes above 126 as \xNN, and
 // "..." when it was cut.
 std::string excerpt(std::string_view text, std::size_t limit = 40);
+// The cost model (platform/costs.h) a key record was made on, from its first
+// line: "# marlovex 1.6.0 key record, cost model 2". A record whose first
+// line names no model was made before the models were numbered, on model
+// `unnumbered`. A script written by hand, without that line: none.
+std::optional<int> recordedCostModel(std::string_view text, int unnumbered);
+// The first line of a key record that --record writes.
+std::string recordHeader(std::string_view version, int costModel);
 
 // Machine milliseconds as scripts write them: "1234" or "1234.5", to at most
 // six decimals (nanoseconds). None when the text is not such a number.

@@ -73,7 +73,7 @@ std::int64_t clockTicks() {
 }
 
 float timerSeconds() {
-    enter(cost::kStep);
+    enter(cost::step());
     std::int64_t sinceMidnight = (clk.ticksAtStart + clockTicks()) % kTicksPerDay;
     if (sinceMidnight < 0) sinceMidnight += kTicksPerDay;
     // The time of day in hundredths of a second, as the system clock gives it.
@@ -83,7 +83,7 @@ float timerSeconds() {
 }
 
 float random() {
-    enter(cost::kStep);
+    enter(cost::step());
     if (!clk.fed.empty()) {
         float v = clk.fed.front();
         clk.fed.pop_front();
@@ -97,7 +97,7 @@ float random() {
 // seeding from the time of day is then ignored, so a windowed run with a
 // seed is as repeatable as a headless one.
 void seedRandom(double x) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (machineConfig().seedFixed) return;
     clk.state = spread(std::bit_cast<std::uint64_t>(x));
 }

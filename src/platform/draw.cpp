@@ -331,25 +331,25 @@ void plantSeeds(const Surface& s, int y, int left, int right, std::uint8_t borde
 }  // namespace
 
 void setPixel(double x, double y, std::int16_t colour) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     plot(s, coord(x), coord(y), colourNumber(colour, s));
-    charge(cost::kPixel);
+    charge(cost::pixel());
     touchFrame();
 }
 
 void setPixel(double x, double y) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     plot(s, coord(x), coord(y), colourNumber(detail::screenState().foreground, s));
-    charge(cost::kPixel);
+    charge(cost::pixel());
     touchFrame();
 }
 
 // A vertical line is walked from its upper end.
 void drawLine(double x1, double y1, double x2, double y2, std::int16_t colour,
               std::optional<std::uint16_t> style) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     std::int64_t ax = coord(x1);
     std::int64_t ay = coord(y1);
@@ -361,12 +361,12 @@ void drawLine(double x1, double y1, double x2, double y2, std::int16_t colour,
     }
     const std::int64_t visited =
         walkLine(s, ax, ay, bx, by, colourNumber(colour, s), style.value_or(0xFFFF));
-    charge(cost::kPixel * visited);
+    charge(cost::pixel() * visited);
     touchFrame();
 }
 
 void drawBox(double x1, double y1, double x2, double y2, std::int16_t colour) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     const std::uint8_t c = colourNumber(colour, s);
     auto [left, right] = ordered(coord(x1), coord(x2));
@@ -388,12 +388,12 @@ void drawBox(double x1, double y1, double x2, double y2, std::int16_t colour) {
         count += std::max<std::int64_t>(0, b - t + 1);
         if (right == left) break;
     }
-    charge(cost::kPixel * count);
+    charge(cost::pixel() * count);
     touchFrame();
 }
 
 void fillBox(double x1, double y1, double x2, double y2, std::int16_t colour) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     const std::uint8_t c = colourNumber(colour, s);
     auto [left, right] = ordered(coord(x1), coord(x2));
@@ -408,7 +408,7 @@ void fillBox(double x1, double y1, double x2, double y2, std::int16_t colour) {
         for (std::int64_t y = top; y <= bottom; ++y) std::memset(s.at(left, y), c, w);
         count = static_cast<std::int64_t>(w) * (bottom - top + 1);
     }
-    charge(cost::kBlockPixel * count);
+    charge(cost::blockPixel() * count);
     touchFrame();
 }
 
@@ -417,7 +417,7 @@ void fillBox(double x1, double y1, double x2, double y2, std::int16_t colour) {
 // widened by half a pixel so that the pixel at the end point is drawn.
 void drawCircle(double x, double y, double radius, std::int16_t colour, std::optional<double> start,
                 std::optional<double> end, std::optional<double> aspect) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     if (!(radius >= 0.0)) raiseError(5, "negative radius");
     if ((start && !angleInRange(*start)) || (end && !angleInRange(*end))) {
@@ -468,7 +468,7 @@ void drawCircle(double x, double y, double radius, std::int16_t colour, std::opt
             }
         }
     }
-    charge(cost::kPixel * count);
+    charge(cost::pixel() * count);
     touchFrame();
 }
 
@@ -478,7 +478,7 @@ void drawCircle(double x, double y, double radius, std::int16_t colour, std::opt
 // seeds nothing. The part of the row a run came from that its parent run
 // covers is not seeded again: the parent has just painted it.
 void floodFill(double x, double y, std::int16_t fill, std::int16_t border) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     const std::uint8_t f = colourNumber(fill, s);
     const std::uint8_t b = colourNumber(border, s);
@@ -518,13 +518,13 @@ void floodFill(double x, double y, std::int16_t fill, std::int16_t border) {
             }
         }
     }
-    charge(cost::kBlockPixel * painted);
+    charge(cost::blockPixel() * painted);
     touchFrame();
 }
 
 // Only a rectangle wholly on the screen can be captured.
 void captureImage(double x1, double y1, double x2, double y2, ImageBuffer& buffer) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     auto [left, right] = ordered(coord(x1), coord(x2));
     auto [top, bottom] = ordered(coord(y1), coord(y2));
@@ -547,14 +547,14 @@ void captureImage(double x1, double y1, double x2, double y2, ImageBuffer& buffe
                         static_cast<std::size_t>(w));
         }
     }
-    charge(cost::kBlockPixel * w * h);
+    charge(cost::blockPixel() * w * h);
     touchFrame();
 }
 
 // A buffer that holds no image (never captured, or a header its words cannot
 // hold) is refused like an image off the screen.
 void drawImage(double x, double y, const ImageBuffer& buffer, Combine mode) {
-    enter(cost::kStep);
+    enter(cost::step());
     const Surface s = surface();
     if (buffer.words.size() < 2) raiseError(5, "empty image buffer");
     const int w = buffer.words[0];
@@ -585,7 +585,7 @@ void drawImage(double x, double y, const ImageBuffer& buffer, Combine mode) {
             drawImageAs<Combine::InvertedReplace>(s, ix, iy, w, h, data);
             break;
     }
-    charge(cost::kBlockPixel * w * h);
+    charge(cost::blockPixel() * w * h);
     touchFrame();
 }
 

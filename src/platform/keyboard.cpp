@@ -304,7 +304,7 @@ std::string takeKey() {
 }  // namespace
 
 void defineKey(std::int16_t number, std::string_view definition) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number, kFirstUserKey);
     if (definition.size() != 2) raiseError(5, "a key definition is two bytes");
     t.defined = true;
@@ -312,8 +312,18 @@ void defineKey(std::int16_t number, std::string_view definition) {
     t.scan = static_cast<std::uint8_t>(definition[1]);
 }
 
+bool trapLive(std::int16_t number) {
+    return number >= 1 && number <= kTraps &&
+           kb.traps[static_cast<std::size_t>(number)].state != TrapState::Off;
+}
+
+bool trapHeld(std::int16_t number) {
+    return number >= 1 && number <= kTraps &&
+           kb.traps[static_cast<std::size_t>(number)].state == TrapState::Held;
+}
+
 void setKeyTrap(std::int16_t number, TrapHandler handler) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     t.handler = handler;
     if (handler == nullptr) {
@@ -325,7 +335,7 @@ void setKeyTrap(std::int16_t number, TrapHandler handler) {
 }
 
 void enableKeyTrap(std::int16_t number) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     if (t.state == TrapState::Held && t.remembered) {
         t.state = TrapState::On;
@@ -336,7 +346,7 @@ void enableKeyTrap(std::int16_t number) {
 }
 
 void disableKeyTrap(std::int16_t number) {
-    enter(cost::kStep);
+    enter(cost::step());
     KeyTrap& t = trap(number);
     t.state = TrapState::Off;
     t.remembered = false;
@@ -349,7 +359,7 @@ void disableKeyTrap(std::int16_t number) {
 }
 
 std::string readKey() {
-    enter(cost::kStep);
+    enter(cost::step());
     if (kb.heldBack >= 0) {
         std::string s(1, static_cast<char>(kb.heldBack));
         kb.heldBack = -1;
@@ -361,7 +371,7 @@ std::string readKey() {
 
 std::string waitKey(std::int16_t count) {
     if (count < 1) raiseError(5, "waitKey takes at least one character");
-    enter(cost::kStep);
+    enter(cost::step());
     const auto n = static_cast<std::size_t>(count);
     std::string out;
     while (out.size() < n) {
@@ -386,7 +396,7 @@ std::string waitKey(std::int16_t count) {
 }
 
 void sleepSeconds(std::int32_t seconds) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (seconds <= 0 || seconds >= 131072) {
         waitUntil(host::kNever, true);
         return;

@@ -15,6 +15,12 @@ void defineKey(std::int16_t trap, std::string_view definition);
 void setKeyTrap(std::int16_t trap, TrapHandler handler);
 void enableKeyTrap(std::int16_t trap);
 void disableKeyTrap(std::int16_t trap);
+// Whether a press of the trap's key counts now: the trap is on, or held by
+// its running handler (a press then is remembered). No step, no poll: for
+// the tools and tests that watch the game's pace.
+bool trapLive(std::int16_t trap);
+// Whether the trap is held: its handler is running.
+bool trapHeld(std::int16_t trap);
 
 namespace detail {
 // Raised by the key side when the poll has work: a trap press marked, the
@@ -25,7 +31,7 @@ void serviceEvents();
 
 // Runs at most one queued handler; honours the Pause key. One test of a flag
 // when nothing happened. It takes no machine time itself: a game step is
-// charged by enter(cost::kStep), which polls too.
+// charged by enter(cost::step()), which polls too.
 inline void pollEvents() {
     if (detail::eventsPending) detail::serviceEvents();
 }

@@ -12,6 +12,10 @@ namespace detail {
 Core core;
 }  // namespace detail
 
+namespace cost::detail {
+Model active = kCurrent;
+}  // namespace cost::detail
+
 namespace {
 
 using detail::core;
@@ -51,6 +55,7 @@ void resetMachine(host::Host& host, const MachineConfig& config) {
     machine.host = &host;
     machine.config = config;
     machine.config.speedPercent = std::max(1, config.speedPercent);
+    cost::detail::active = config.costs;
     machine.hostNext = 0;
     machine.frame = host::Frame{};
     machine.events.clear();

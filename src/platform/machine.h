@@ -8,6 +8,7 @@
 
 #include "host/frame.h"
 #include "host/host.h"
+#include "platform/costs.h"
 
 namespace pc {
 
@@ -26,7 +27,8 @@ struct ScoreFilePlace {
 };
 
 struct MachineConfig {
-    int speedPercent = 100;              // --speed: 200 = twice as fast as the reference 486
+    int speedPercent = 100;              // --speed: 200 = twice as fast as the reference machine
+    cost::Model costs = cost::kCurrent;  // what each operation costs at speed 100
     double startSecondsOfDay = 43200.0;  // --clock: time of day at start
     std::uint32_t seed = 0;      // --seed: start state of the random generator (see clock.h)
     bool seedFixed = false;      // when false the game's own seedRandom(timerSeconds) holds

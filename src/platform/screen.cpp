@@ -81,7 +81,7 @@ void mirrorCursor() {
 }
 
 Nanos cellCost() {
-    return screen.mode == 0 ? cost::kTextCell : cost::kGraphicsCell;
+    return screen.mode == 0 ? cost::textCell() : cost::graphicsCell();
 }
 
 // Blanks the whole screen: black pixels, or blank cells in light grey on black.
@@ -89,10 +89,10 @@ void blankScreen() {
     host::Frame& f = frame();
     if (screen.mode == 0) {
         f.cells.fill(host::Cell{});
-        charge(cost::kTextCell * host::Frame::kTextColumns * host::Frame::kTextRows);
+        charge(cost::textCell() * host::Frame::kTextColumns * host::Frame::kTextRows);
     } else {
         std::fill(f.pixels.begin(), f.pixels.end(), 0);
-        charge(cost::kBlockPixel * static_cast<Nanos>(f.pixels.size()));
+        charge(cost::blockPixel() * static_cast<Nanos>(f.pixels.size()));
     }
 }
 
@@ -131,13 +131,13 @@ void scrollUp() {
         constexpr int kCols = host::Frame::kTextColumns;
         std::copy(f.cells.begin() + kCols, f.cells.end(), f.cells.begin());
         std::fill(f.cells.end() - kCols, f.cells.end(), host::Cell{' ', textAttribute()});
-        charge(cost::kTextCell * host::Frame::kTextColumns * host::Frame::kTextRows);
+        charge(cost::textCell() * host::Frame::kTextColumns * host::Frame::kTextRows);
         return;
     }
     const std::size_t band = static_cast<std::size_t>(f.width) * (screen.mode == 12 ? 16 : 8);
     std::memmove(f.pixels.data(), f.pixels.data() + band, f.pixels.size() - band);
     std::fill(f.pixels.end() - static_cast<std::ptrdiff_t>(band), f.pixels.end(), 0);
-    charge(cost::kBlockPixel * static_cast<Nanos>(f.pixels.size()));
+    charge(cost::blockPixel() * static_cast<Nanos>(f.pixels.size()));
 }
 
 // A new line from the last row scrolls the text up, as the period PC did;
@@ -318,7 +318,7 @@ std::uint32_t paletteRgb(int colour) {
 // The colour switch only chose colour or monochrome on a CGA card; on VGA it
 // changes nothing.
 void setScreenMode(std::int16_t mode, std::int16_t /*colourSwitch*/) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (mode != 0 && mode != 12 && mode != 13) raiseError(5, "no such screen mode");
     host::Frame& f = frame();
     screen.mode = mode;
@@ -338,12 +338,12 @@ void setScreenMode(std::int16_t mode, std::int16_t /*colourSwitch*/) {
 
 // Only 80 columns exist on this card's text screens.
 void setTextWidth(std::int16_t columns) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (columns != 80) raiseError(5, "only 80 text columns");
 }
 
 void clearScreen() {
-    enter(cost::kStep);
+    enter(cost::step());
     blankScreen();
     homeCursor();
     touchFrame();
@@ -353,12 +353,12 @@ void clearScreen() {
 // here, so they show as 0 to 15. A background in mode 13 is accepted and has
 // no effect (text there always clears its cells to colour 0).
 void setTextColor(std::int16_t foreground) {
-    enter(cost::kStep);
+    enter(cost::step());
     applyForeground(foreground);
 }
 
 void setTextColor(std::int16_t foreground, std::int16_t background) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (screen.mode == 12) raiseError(5, "no background colour in mode 12");
     if (screen.mode == 0 && (background < 0 || background > 15)) {
         raiseError(5, "background colour out of range");
@@ -369,7 +369,7 @@ void setTextColor(std::int16_t foreground, std::int16_t background) {
 
 // A position outside the mode's text grid is refused, as the period PC did.
 void locateCursor(std::int16_t row, std::int16_t column) {
-    enter(cost::kStep);
+    enter(cost::step());
     if (row < 1 || row > detail::textRows() || column < 1 || column > detail::textColumns()) {
         raiseError(5, "cursor outside the text grid");
     }
@@ -381,27 +381,27 @@ void locateCursor(std::int16_t row, std::int16_t column) {
 // Every byte is shown as its code page 437 glyph; control codes are not
 // obeyed (a carriage return typed into a name shows as the note symbol).
 void printText(std::string_view text, Ending ending) {
-    enter(cost::kStep);
+    enter(cost::step());
     printItem(text, ending);
 }
 
 void printText(std::int16_t number, Ending ending) {
-    enter(cost::kStep);
+    enter(cost::step());
     printItem(integerItem(number), ending);
 }
 
 void printText(std::int32_t number, Ending ending) {
-    enter(cost::kStep);
+    enter(cost::step());
     printItem(integerItem(number), ending);
 }
 
 void printUsing(std::string_view picture, std::int32_t number) {
-    enter(cost::kStep);
+    enter(cost::step());
     printItem(formatUsing(picture, number), Ending::Newline);
 }
 
 void printUsing(std::string_view picture, float number) {
-    enter(cost::kStep);
+    enter(cost::step());
     printItem(formatUsing(picture, number), Ending::Newline);
 }
 

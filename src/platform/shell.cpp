@@ -87,7 +87,7 @@ void switchedOffShell() {
 }  // namespace
 
 void runCommandShell() {
-    enter(cost::kStep);
+    enter(cost::step());
     if (machineConfig().shellOff) {
         switchedOffShell();
         return;

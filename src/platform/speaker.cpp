@@ -91,7 +91,7 @@ void stopSound() {
 // for the sound ahead of it, so a bad one never waits nor disturbs the sound
 // that plays.
 void playTone(std::int16_t frequency, float duration) {
-    enter(cost::kStep);
+    enter(cost::step());
     const double ticks = duration;
     if (!(ticks >= 0) || roundHalfEven(ticks) > 65535) raiseError(5, "tone duration out of range");
     if (ticks == 0) {
@@ -110,7 +110,7 @@ void playTone(std::int16_t frequency, float duration) {
 // The whole text is read before the first note is queued: a tune with a
 // mistake in it plays nothing and changes none of the music state.
 void playMusic(std::string_view music) {
-    enter(cost::kStep);
+    enter(cost::step());
     const std::vector<MusicNote> notes = parseMusic(music, speaker.music);
     for (const MusicNote& note : notes) {
         waitForRoom();

@@ -156,9 +156,9 @@ TEST_F(LevelStart, ShowsTheLevelBoxForSevenSeconds) {
     EXPECT_EQ(countColour(328, 240, 343, 255, 12), 0);  // the blanks up to column 43
     EXPECT_GT(countColour(344, 240, 359, 255, 12), 0);  // "12" from column 44
 
-    reset({.until = 7'100'000'000});
+    reset({.until = 7'250'000'000});
     prepare();
-    startLevel(3);  // ends before 7.1 seconds
+    startLevel(3);  // ends before 7.25 seconds
     EXPECT_GT(pc::machineTime(), 6'900'000'000);
 }
 

@@ -17,6 +17,8 @@
 namespace {
 
 int ctrlRuns = 0;
+// Enough idle passes that the enemy never acts within a test's second or two.
+constexpr std::int16_t kCountdown = 30000;
 
 class MainLoop : public GameFixture {
   protected:
@@ -37,7 +39,7 @@ class MainLoop : public GameFixture {
         game.nextFreeShipScore = 21000;
         game.nextTenPhotonScore = 40000;
         // The enemy only counts its calls down.
-        game.enemyTurnCountdown = 1000;
+        game.enemyTurnCountdown = kCountdown;
         ctrlRuns = 0;
         pc::defineKey(15, std::string{'\0', 29});
         pc::enableKeyTrap(15);
@@ -69,7 +71,7 @@ TEST_F(MainLoop, EachPassRunsExactlyOneProcedure) {
         script("0 down " + key + "\n0 down Esc\n1 up " + key + "\n1 up Esc\n");
         EXPECT_THROW(mainLoop(), host::RunEnd);
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(1000 - game.enemyTurnCountdown, c.enemyTurns);
+        EXPECT_EQ(kCountdown - game.enemyTurnCountdown, c.enemyTurns);
         EXPECT_EQ(game.playerY, c.playerY);
         EXPECT_EQ(game.beamReady, c.beamReady);
         EXPECT_EQ(game.transfersUsed, c.transfersUsed);
@@ -104,7 +106,7 @@ TEST_F(MainLoop, QuestionTakesOnlyYesOrNo) {
         EXPECT_EQ(questionShown(), c.outcome == Asking);
         // The enemy had its one turn on the pass that read Esc, none since.
         if (c.outcome == Asking) {
-            EXPECT_EQ(game.enemyTurnCountdown, 999);
+            EXPECT_EQ(game.enemyTurnCountdown, kCountdown - 1);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/game_fixture.h"
+#include "../support/timings.h"
 #include "flow/flow.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-// The opening show waits for a key at its end ("Hit Any Key to Continue..."),
-// pressed at 40 s; the first level box follows the wipe, and the fight's
-// moments below lie kFight later than they would without the show.
-constexpr int kOpeningKeyMs = 40000;
-constexpr double kFight = 45.0;
+// The opening show waits for a key at its end ("Hit Any Key to Continue...");
+// the first level box follows the wipe, and the fight's moments below lie
+// kFight later than they would without the show.
+using testsupport::kOpeningKeyMs;
+constexpr double kFight = testsupport::kFirstLevelStart;
 
 std::string at(double seconds, const char* event) {
     return std::to_string(static_cast<int>(seconds * 1000)) + " " + event + "\n";
@@ -29,10 +30,10 @@ std::string at(double seconds, const char* event) {
 // anywhere from y 101 to 160.
 std::string playerKeys() {
     std::string keys = std::to_string(kOpeningKeyMs) + " tap Space\n";
-    keys += at(kFight + 28.0, "tap F3");
-    for (int i = 0; i < 6; ++i) keys += at(kFight + 28.2 + 0.15 * i, "tap Right");
+    keys += at(kFight + 32.0, "tap F3");
+    for (int i = 0; i < 6; ++i) keys += at(kFight + 32.2 + 0.15 * i, "tap Right");
     for (int i = 0; i < 10; ++i) {
-        keys += at(kFight + 29.5 + 0.1 * i, i % 2 == 0 ? "tap LCtrl" : "tap LAlt");
+        keys += at(kFight + 33.5 + 0.1 * i, i % 2 == 0 ? "tap LCtrl" : "tap LAlt");
     }
     return keys;
 }
@@ -66,7 +67,7 @@ class Scenario : public GameFixture {
 };
 
 TEST_F(Scenario, TheFirstLevelBox) {
-    playUntil(46.0);
+    playUntil(kFight + 1.0);
     expectLevelBox();
     EXPECT_EQ(game.level, 1);
     EXPECT_EQ(game.ships, 5);
@@ -79,7 +80,7 @@ TEST_F(Scenario, TheFirstLevelBox) {
 }
 
 TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
-    playUntil(kFight + 17.0);
+    playUntil(kFight + 22.3);
     EXPECT_EQ(game.shipExploding, 1);
     EXPECT_EQ(game.ships, 4);
     EXPECT_LT(game.shieldPower, 2.0f);
@@ -87,7 +88,7 @@ TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
         countColour(game.playerX - 15, game.playerY - 40, game.playerX + 15, game.playerY + 40, 14),
         0);  // the explosion's yellow ellipse
 
-    playUntil(kFight + 24.0);
+    playUntil(kFight + 28.0);
     expectLevelBox();
     EXPECT_EQ(game.shipExploding, 0);
     EXPECT_EQ(game.ships, 4);
@@ -102,7 +103,7 @@ TEST_F(Scenario, TheIdlePlayerLosesTheFirstShip) {
 }
 
 TEST_F(Scenario, TheSecondShipDestroysTheEnemy) {
-    playUntil(kFight + 39.5);
+    playUntil(kFight + 45.0);
     expectLevelBox();
     EXPECT_GT(countColour(344, 240, 351, 255, 12), 10);  // "Level:  2"
     EXPECT_EQ(game.level, 2);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../support/game_fixture.h"
+#include "../support/timings.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
@@ -13,10 +14,12 @@ namespace {
 using GameStartUp = GameFixture;
 
 TEST_F(GameStartUp, LeavesTheFirstLevelReadyAndShowsItsLevelBox) {
-    // The opening waits for a key after about 35 seconds; five seconds after
-    // that key start-up stands in the level box's seven-second pause.
-    reset({.seed = 1, .seedFixed = true, .until = 45'000'000'000});
-    script("40000 tap Space");
+    // The opening waits for a key; a second after the first level start
+    // start-up stands in the level box's seven-second pause.
+    reset({.seed = 1,
+           .seedFixed = true,
+           .until = static_cast<pc::Nanos>((testsupport::kFirstLevelStart + 1.0) * 1e9)});
+    script(std::to_string(testsupport::kOpeningKeyMs) + " tap Space");
     EXPECT_THROW(gameStartUp(), host::RunEnd);
 
     EXPECT_EQ(pc::screenMode(), 12);

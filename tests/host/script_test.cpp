@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -126,6 +127,30 @@ TEST(Script, WrittenEventsReadBackTheSame) {
     std::string again;
     for (const auto& e : events) again += host::formatEvent(e) + "\n";
     EXPECT_EQ(again, text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Script, ARecordNamesItsCostModelInItsFirstLine) {
+    const struct {
+        const char* text;
+        std::optional<int> model;
+    } cases[] = {
+        {"# marlovex 1.6.0 key record, cost model 2\n100 tap Space\n", 2},
+        {"# marlovex 1.6.0 key record, cost model 17\r\n", 17},
+        {"# marlovex 1.5.0 key record\n# replay with: ...\n", 1},  // before the models
+        {"# marlovex 1.5.0 key record\r\n", 1},
+        {"# marlovex 1.6.0 key record, cost model two\n", -1},  // a record, but of no model
+        {"# marlovex 1.6.0 key record, made on a Tuesday\n", -1},
+        {"# marlovex 1.6.0 key record, cost model \n", -1},
+        {"# my own keys\n100 tap Space\n", std::nullopt},                // written by hand
+        {"100 tap Space\n# marlovex 1.5.0 key record\n", std::nullopt},  // not the first line
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::recordedCostModel(c.text, 1), c.model) << c.text;
+    EXPECT_EQ(host::recordedCostModel("# " + host::recordHeader("9.9", 5), 1), 5);
 }
 
 }  // namespace

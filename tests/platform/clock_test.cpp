@@ -35,9 +35,9 @@ TEST_F(Clock, TimerSecondsStaysWithinATickAndMovesAtTheNext) {
     // Reading the clock is itself a step of the game.
     pc::waitUntil(afterTicks(40), false);
     const float first = pc::timerSeconds();
-    pc::waitUntil(afterTicks(41) - pc::cost::kStep - 1, false);
+    pc::waitUntil(afterTicks(41) - pc::cost::step() - 1, false);
     EXPECT_EQ(pc::timerSeconds(), first);
-    pc::waitUntil(afterTicks(41) - pc::cost::kStep, false);
+    pc::waitUntil(afterTicks(41) - pc::cost::step(), false);
     const float next = pc::timerSeconds();
     EXPECT_GT(next, first);
     EXPECT_NEAR(next - first, 1 / 18.2, 0.011);  // the clock shows hundredths

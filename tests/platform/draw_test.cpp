@@ -488,35 +488,53 @@ TEST_F(DrawTest, ExclusiveOrTwiceRestoresAndAndOnBlackStaysBlack) {
     EXPECT_EQ(countColour(0, 400, 400, 535, 465), 136 * 66);
 }
 
+// On every cost model the machine is given, and scaled by --speed.
 TEST_F(DrawTest, EveryCallChargesItsStepAndItsPixels) {
-    using namespace pc::cost;
-    pc::ImageBuffer image(3100);
-    pc::captureImage(0, 0, 9, 9, image);
     const struct {
-        const char* name;
-        std::function<void()> call;
-        pc::Nanos cost;
-    } cases[] = {
-        {"setPixel", [] { pc::setPixel(5, 5, 1); }, kStep + kPixel},
-        {"drawLine", [] { pc::drawLine(0, 0, 9, 0, 1); }, kStep + 10 * kPixel},
-        {"drawBox", [] { pc::drawBox(0, 0, 9, 9, 1); }, kStep + 36 * kPixel},
-        {"fillBox", [] { pc::fillBox(0, 0, 9, 9, 1); }, kStep + 100 * kBlockPixel},
-        {"floodFill", [] { pc::floodFill(0, 0, 2, 7); }, kStep + 640 * 480 * kBlockPixel},
-        {"captureImage", [&] { pc::captureImage(0, 0, 9, 9, image); }, kStep + 100 * kBlockPixel},
-        {"drawImage", [&] { pc::drawImage(0, 0, image, pc::Combine::Or); },
-         kStep + 100 * kBlockPixel},
-        {"printText", [] { pc::printText("AB", pc::Ending::None); }, kStep + 2 * kGraphicsCell},
-        {"drawCircle", [] { pc::drawCircle(100, 100, 0, 1); }, kStep + kPixel},
-    };
-    for (const auto& c : cases) {
+        const pc::cost::Model* model;
+        int speed;
+    } machines[] = {{&pc::cost::kFirstEstimate, 100},
+                    {&pc::cost::kReference, 100},
+                    {&pc::cost::kReference, 200}};
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(std::string(machine.model->machine) + " at " + std::to_string(machine.speed));
+        pc::resetMachine(host, {.speedPercent = machine.speed, .costs = *machine.model});
+        pc::setScreenMode(12);
+        const pc::cost::Model& m = *machine.model;
+        const auto at = [&](pc::Nanos reference) { return reference * 100 / machine.speed; };
+        const pc::Nanos kStep = m.step, kPixel = m.pixel, kBlockPixel = m.blockPixel,
+                        kGraphicsCell = m.graphicsCell, kTextCell = m.textCell;
+        pc::ImageBuffer image(3100);
+        pc::captureImage(0, 0, 9, 9, image);
+        const struct {
+            const char* name;
+            std::function<void()> call;
+            pc::Nanos cost;
+        } cases[] = {
+            {"setPixel", [] { pc::setPixel(5, 5, 1); }, at(kStep) + at(kPixel)},
+            {"drawLine", [] { pc::drawLine(0, 0, 9, 0, 1); }, at(kStep) + at(10 * kPixel)},
+            {"drawBox", [] { pc::drawBox(0, 0, 9, 9, 1); }, at(kStep) + at(36 * kPixel)},
+            {"fillBox", [] { pc::fillBox(0, 0, 9, 9, 1); }, at(kStep) + at(100 * kBlockPixel)},
+            {"floodFill", [] { pc::floodFill(0, 0, 2, 7); },
+             at(kStep) + at(640 * 480 * kBlockPixel)},
+            {"captureImage", [&] { pc::captureImage(0, 0, 9, 9, image); },
+             at(kStep) + at(100 * kBlockPixel)},
+            {"drawImage", [&] { pc::drawImage(0, 0, image, pc::Combine::Or); },
+             at(kStep) + at(100 * kBlockPixel)},
+            {"printText", [] { pc::printText("AB", pc::Ending::None); },
+             at(kStep) + at(2 * kGraphicsCell)},
+            {"drawCircle", [] { pc::drawCircle(100, 100, 0, 1); }, at(kStep) + at(kPixel)},
+        };
+        for (const auto& c : cases) {
+            const pc::Nanos before = pc::machineTime();
+            c.call();
+            EXPECT_EQ(pc::machineTime() - before, c.cost) << c.name;
+        }
+        pc::setScreenMode(0);
         const pc::Nanos before = pc::machineTime();
-        c.call();
-        EXPECT_EQ(pc::machineTime() - before, c.cost) << c.name;
+        pc::printText("AB", pc::Ending::None);
+        EXPECT_EQ(pc::machineTime() - before, at(kStep) + at(2 * kTextCell));
     }
-    pc::setScreenMode(0);
-    const pc::Nanos before = pc::machineTime();
-    pc::printText("AB", pc::Ending::None);
-    EXPECT_EQ(pc::machineTime() - before, kStep + 2 * kTextCell);
 }
 
 }  // namespace

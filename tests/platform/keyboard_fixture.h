@@ -76,7 +76,7 @@ class KeyboardTest : public ::testing::Test {
 
     // The game stepping on (each step polls) until machine time reaches `ms`.
     static void pollTo(double ms) {
-        while (pc::machineTime() < static_cast<pc::Nanos>(ms * kMs)) pc::enter(pc::cost::kStep);
+        while (pc::machineTime() < static_cast<pc::Nanos>(ms * kMs)) pc::enter(pc::cost::step());
     }
 
     // Binds and enables a trap the way start-up does: on, then the handler.

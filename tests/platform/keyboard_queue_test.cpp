@@ -6,6 +6,7 @@
 #include "../support/held_keys.h"
 #include "keyboard_fixture.h"
 #include "platform/clock.h"
+#include "platform/costs.h"
 #include "platform/error.h"
 
 namespace keys_test {
@@ -68,9 +69,11 @@ TEST_F(KeyboardTest, HeldKeyRepeatsAfterHalfASecondAtTenPointNineASecond) {
     pollTo(3000);
     const auto& t = handlerLog.times;
     ASSERT_EQ(t.size(), 1u + 1u + static_cast<std::size_t>((1500 - 10 - 500) / kPeriodMs));
-    EXPECT_NEAR(t[1] - t[0], 500 * kMs, 0.01 * kMs);
+    // A handler starts at the first step after its press: within one step.
+    const double step = static_cast<double>(pc::cost::step());
+    EXPECT_NEAR(t[1] - t[0], 500 * kMs, step);
     for (std::size_t i = 2; i < t.size(); ++i)
-        EXPECT_NEAR(t[i] - t[i - 1], kPeriodMs * kMs, 0.01 * kMs) << "repeat " << i;
+        EXPECT_NEAR(t[i] - t[i - 1], kPeriodMs * kMs, step) << "repeat " << i;
 }
 
 // Keys held side by side: each gives its own presses at its own pace (see

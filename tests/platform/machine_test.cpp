@@ -14,10 +14,10 @@ TEST(Machine, ChargesScaleWithSpeed) {
     host::HeadlessHost host;
     for (int speed : {50, 100, 200, 400}) {
         pc::resetMachine(host, {.speedPercent = speed});
-        pc::charge(pc::cost::kStep * 8);
-        pc::enter(pc::cost::kStep);
+        pc::charge(pc::cost::step() * 8);
+        pc::enter(pc::cost::step());
         pc::pollEvents();  // the poll alone takes no time
-        EXPECT_EQ(pc::machineTime(), pc::cost::kStep * 9 * 100 / speed) << speed;
+        EXPECT_EQ(pc::machineTime(), pc::cost::step() * 9 * 100 / speed) << speed;
     }
 }
 
@@ -32,13 +32,13 @@ TEST(Machine, UntilEndsTheRunWhenMachineTimeGetsThere) {
     host::HeadlessHost host;
     pc::resetMachine(host, {.until = 30 * kMs});
     try {
-        for (;;) pc::enter(pc::cost::kStep);
+        for (;;) pc::enter(pc::cost::step());
     } catch (const host::RunEnd& end) {
         EXPECT_EQ(end.status, 0);
         EXPECT_EQ(end.reason, "until");
     }
     EXPECT_GE(pc::machineTime(), 30 * kMs);
-    EXPECT_LT(pc::machineTime(), 30 * kMs + pc::cost::kStep);
+    EXPECT_LT(pc::machineTime(), 30 * kMs + pc::cost::step());
     pc::resetMachine(host, {.until = 30 * kMs});
     EXPECT_THROW(pc::waitUntil(host::kNever, true), host::RunEnd);
     EXPECT_EQ(pc::machineTime(), 30 * kMs);
@@ -49,13 +49,13 @@ TEST(Machine, KeyEventsTakeEffectAtTheFirstStepThatReachesThem) {
     std::vector<host::KeyEvent> seen;
     pc::resetMachine(host, {.keyLog = [&](const host::KeyEvent& e) { seen.push_back(e); }});
     host.setScript(host::parseScript("1 down a\n1.000001 up a"));
-    while (pc::machineTime() < 2 * kMs) pc::enter(pc::cost::kStep);
+    while (pc::machineTime() < 2 * kMs) pc::enter(pc::cost::step());
     ASSERT_EQ(seen.size(), 2u);
     const pc::Nanos scripted[] = {1 * kMs, 1 * kMs + 1000};
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(seen[i].time % pc::cost::kStep, 0) << "not taken at a step";
+        EXPECT_EQ(seen[i].time % pc::cost::step(), 0) << "not taken at a step";
         EXPECT_GE(seen[i].time, scripted[i]);
-        EXPECT_LT(seen[i].time - pc::cost::kStep, scripted[i]);
+        EXPECT_LT(seen[i].time - pc::cost::step(), scripted[i]);
     }
     EXPECT_EQ(pc::readKey(), "a");
 }
@@ -73,7 +73,7 @@ TEST(Machine, SameScriptSameRun) {
         try {
             for (;;) {
                 keys += pc::readKey();
-                pc::charge(pc::cost::kPixel * 37);
+                pc::charge(pc::cost::pixel() * 37);
                 if (keys.size() > 4) keys += pc::waitKey(1);
             }
         } catch (const host::RunEnd&) {

@@ -6,6 +6,8 @@
 
 #include "opening_fixture.h"
 #include "platform/clock.h"
+#include "platform/costs.h"
+#include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "platform/music.h"
 #include "screens/screens.h"
@@ -170,9 +172,14 @@ TEST_F(WipeScreen, BlanksItsRowsAndColumnsAndNothingElse) {
         }
 }
 
+// The closing lines: 14 steps of four rows of 74 cells each.
+pc::Nanos closingLines() {
+    return 14 * 4 * 74 * pc::cost::graphicsCell();
+}
+
 TEST_F(WipeScreen, LastLineIsEatenFromBothEndsTowardsTheMiddle) {
     // A second into the shrinking, about twenty cells have gone at each end.
-    reset({.until = ms(1300)});
+    reset({.until = closingLines() + ms(1000)});
     pc::setScreenMode(12);
     EXPECT_THROW(wipeScreen(), host::RunEnd);
     int first = 0, last = 0;
@@ -210,10 +217,11 @@ TEST_F(WipeScreen, EachStepOfTheShrinkingWaitsForTheClockAlsoAtMidnight) {
         const std::int64_t start = pc::clockTicks();
         EXPECT_NO_THROW(wipeScreen());
         const std::int64_t ticks = pc::clockTicks() - start;
-        // 39 waits for the clock's next tick, after the closing lines, which
-        // take a fraction of a second; steps that waited two ticks would take 78.
-        EXPECT_GE(ticks, 39);
-        EXPECT_LT(ticks, 2 * 39);
+        // 39 waits for the clock's next tick, after the closing lines (and a
+        // tick for their steps); steps that waited two ticks would take 39 more.
+        const std::int64_t closing = pc::detail::tickAt(closingLines()) + 1;
+        EXPECT_GE(ticks, closing + 39 - 1);
+        EXPECT_LE(ticks, closing + 39 + 1);
         if (noonTicks == 0) noonTicks = ticks;
         EXPECT_NEAR(ticks, noonTicks, 1);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "opening_fixture.h"
+#include "platform/costs.h"
 #include "platform/keyboard.h"
 #include "screens/screens.h"
 
@@ -107,11 +108,12 @@ TEST_F(Instructions, HelpPageWaitsForTwoCharactersThenClears) {
         double endsAtMs;  // 0: it never ends
     };
     const Case cases[] = {
-        {"500 tap A", 0},                      // one character is not enough
-        {"500 tap A\n900 tap B", 900},         // the second ends it
-        {"500 tap LShift\n600 tap LCtrl", 0},  // no characters at all
-        {"500 tap LShift\n600 tap A\n700 tap 1", 700},
-        {"500 tap Left", 500},  // an arrow gives two characters by itself
+        // The keys come after the page is drawn (about 0.7 s).
+        {"1500 tap A", 0},                       // one character is not enough
+        {"1500 tap A\n1900 tap B", 1900},        // the second ends it
+        {"1500 tap LShift\n1600 tap LCtrl", 0},  // no characters at all
+        {"1500 tap LShift\n1600 tap A\n1700 tap 1", 1700},
+        {"1500 tap Left", 1500},  // an arrow gives two characters by itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -125,7 +127,8 @@ TEST_F(Instructions, HelpPageWaitsForTwoCharactersThenClears) {
         }
         showInstructions("YES");
         EXPECT_GE(pc::machineTime(), ms(c.endsAtMs));
-        EXPECT_LT(pc::machineTime(), ms(c.endsAtMs + 50));  // and the screen is cleared
+        // And the screen is cleared: a screen's worth of block pixels later.
+        EXPECT_LT(pc::machineTime(), ms(c.endsAtMs + 50) + 640 * 480 * pc::cost::blockPixel());
         EXPECT_TRUE(screenIsBlack());
         EXPECT_EQ(game.playerX, 140);  // help mode leaves the ship where it was
         EXPECT_EQ(game.playerY, 100);

@@ -8,10 +8,11 @@ binary=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-# The opening waits for a key at its end; the first level's fight follows.
-printf '40000 tap Space\n' > keys.txt
-if ! "$binary" --no-config --headless --seed 1 --clock 12:00:00 --script keys.txt --until 50000 \
-        --dump-state state.json --snapshot 50000:play.png >out.txt 2>err.txt; then
+# The opening waits for a key at its end (at about 50 s on the reference
+# machine); the first level's fight follows.
+printf '55000 tap Space\n' > keys.txt
+if ! "$binary" --no-config --headless --seed 1 --clock 12:00:00 --script keys.txt --until 65000 \
+        --dump-state state.json --snapshot 65000:play.png >out.txt 2>err.txt; then
     echo "release smoke: $binary failed:" >&2
     cat err.txt >&2
     exit 1

@@ -1,16 +1,22 @@
 // Long games under key storms: every key the game knows, held and tapped, the
 // help screen and the command shell among them, on a headless host that
-// checks the game's state at every sync. Each seed plays games back to back
-// for its share of machine time, each game in a fresh directory; a game that
-// runs out of time is ended through the quit question. Nothing may crash or
-// fail, the ranges of play must hold throughout, and every game must leave a
-// valid SCORES.DAT behind.
+// checks the game's state at every sync. Every second seed is flown by the
+// expert test pilot instead, which reaches the high levels (the cloak, the
+// containment beam, the power transfers, the enemy's growth from level 7).
+// Each seed plays games back to back for its share of machine time, each game
+// in a fresh directory and with every output of a run on (the key record,
+// snapshots, the sound, the state at the end); a game that runs out of time
+// is ended through the quit question. Nothing may crash or fail, the ranges
+// of play must hold throughout, every game must leave a valid SCORES.DAT and
+// its outputs behind.
 //
 // MARLOVEX_SOAK_SEEDS and MARLOVEX_SOAK_HOURS (machine hours per seed) make
 // the run longer: MARLOVEX_SOAK_SEEDS=50 MARLOVEX_SOAK_HOURS=4.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +29,17 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/pilot.h"
 #include "../support/process.h"
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
 #include "host/script.h"
+#include "options.h"
+#include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "run_game.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -53,6 +63,12 @@ Nanos soakLength() {
     if (const char* h = std::getenv("MARLOVEX_SOAK_HOURS"))
         return static_cast<Nanos>(std::max(0.001, std::atof(h)) * static_cast<double>(kHour));
     return kSanitized ? kHour / 4 : kHour;
+}
+
+// Every second seed is flown by the expert test pilot, the others by a key
+// storm.
+bool pilotedSeed(int seed) {
+    return seed % 2 == 0;
 }
 
 // How long a game may take to end once the storm turns into Esc and "y".
@@ -88,12 +104,35 @@ constexpr StormKey kStormKeys[] = {
     {"NumLock", 1, 0},  {"ScrollLock", 1, 0},
 };
 
+// Where a soak game's keys come from.
+class KeySource {
+  public:
+    virtual ~KeySource() = default;
+    virtual Nanos next() const = 0;
+    // Appends every event due up to `now`, in time order.
+    virtual void take(Nanos now, const host::Frame& frame, std::vector<host::KeyEvent>& out) = 0;
+    virtual Nanos stormEnd() const = 0;
+};
+
+// Time is up: ask to quit and say yes, until the program ends (the name
+// entry takes the same keys as its characters).
+void askToQuit(Nanos t, std::multimap<Nanos, host::KeyEvent>& pending) {
+    for (const auto& [at, name] : {std::pair{t, "Esc"}, std::pair{t + 150 * kMs, "y"}}) {
+        host::KeyEvent e = key(name);
+        e.time = at;
+        pending.emplace(at, e);
+        e.time = at + 40 * kMs;
+        e.down = false;
+        pending.emplace(at + 40 * kMs, e);
+    }
+}
+
 // Generates key events on the fly, as a player hammering the keyboard would,
 // part of the time at random and part of the time flying the ship at the
 // enemy (so that games reach the later levels). It sees what main() sees: the
 // screen's mode (to leave the command shell by typing at it) and the game's
 // state (to aim).
-class KeyStorm {
+class KeyStorm : public KeySource {
   public:
     KeyStorm(std::uint32_t seed, Nanos storming, int shellVisits)
         : rng_(seed), stormEnd_(storming), shellVisitsLeft_(shellVisits) {
@@ -101,13 +140,14 @@ class KeyStorm {
         nextShellVisit_ = uniform(20 * kSecond, 5 * 60 * kSecond);
     }
 
-    Nanos next() const {
+    Nanos next() const override {
         const Nanos action = nextAction_;
         return pending_.empty() ? action : std::min(action, pending_.begin()->first);
     }
 
     // Appends every event due up to `now`, in time order.
-    void take(Nanos now, int screenMode, std::vector<host::KeyEvent>& out) {
+    void take(Nanos now, const host::Frame& frame, std::vector<host::KeyEvent>& out) override {
+        const int screenMode = frame.mode;
         while (next() <= now) {
             if (!pending_.empty() && pending_.begin()->first <= nextAction_) {
                 out.push_back(pending_.begin()->second);
@@ -118,7 +158,7 @@ class KeyStorm {
         }
     }
 
-    Nanos stormEnd() const { return stormEnd_; }
+    Nanos stormEnd() const override { return stormEnd_; }
     int shellVisitsLeft() const { return shellVisitsLeft_; }
 
   private:
@@ -161,10 +201,7 @@ class KeyStorm {
         }
         textSince_ = -1;
         if (t >= stormEnd_) {
-            // Time is up: ask to quit and say yes, until the program ends
-            // (the name entry takes the same keys as its characters).
-            tap(t, "Esc");
-            tap(t + 150 * kMs, "y");
+            askToQuit(t, pending_);
             nextAction_ = t + 400 * kMs;
             return;
         }
@@ -230,16 +267,66 @@ class KeyStorm {
     std::multimap<Nanos, host::KeyEvent> pending_;
 };
 
+// The expert test pilot, who plays the game as a practised player would and
+// so reaches the high levels: the cloak, the containment beam, the power
+// transfers and the enemy's growth from level 7. Its game ends by itself;
+// one that runs out of time is ended through the quit question.
+class PilotKeys : public KeySource {
+  public:
+    PilotKeys(std::uint32_t seed, Nanos playing)
+        : pilot_(testsupport::kExpertPilot, seed), end_(playing) {}
+
+    Nanos next() const override {
+        if (!quitting_) return std::min(pilot_.next(), end_);
+        return pending_.empty() ? nextQuit_ : std::min(nextQuit_, pending_.begin()->first);
+    }
+    void take(Nanos now, const host::Frame& frame, std::vector<host::KeyEvent>& out) override {
+        if (now < end_) {
+            pilot_.take(now, frame, out);
+            return;
+        }
+        if (!quitting_) {
+            // The pilot lets go of every key it may hold.
+            quitting_ = true;
+            nextQuit_ = now + 100 * kMs;
+            for (const char* name : {"Left", "Right", "LCtrl", "LAlt", "Space", "PgDn"}) {
+                host::KeyEvent e = key(name);
+                e.time = now;
+                e.down = false;
+                out.push_back(e);
+            }
+        }
+        while (next() <= now) {
+            if (!pending_.empty() && pending_.begin()->first <= nextQuit_) {
+                out.push_back(pending_.begin()->second);
+                pending_.erase(pending_.begin());
+            } else {
+                askToQuit(nextQuit_, pending_);
+                nextQuit_ += 400 * kMs;
+            }
+        }
+    }
+    Nanos stormEnd() const override { return end_; }
+    const testsupport::PilotRecord& record() const { return pilot_.record(); }
+
+  private:
+    testsupport::Pilot pilot_;
+    Nanos end_;
+    bool quitting_ = false;
+    Nanos nextQuit_ = 0;
+    std::multimap<Nanos, host::KeyEvent> pending_;
+};
+
 // A headless host whose keys come from a storm and which checks, at every
 // sync, what a player could see go wrong. It looks at no more than main()
 // does: the screen, the speaker and the game's state.
 class SoakHost : public host::HeadlessHost {
   public:
-    explicit SoakHost(KeyStorm& storm) : storm_(storm) {}
+    explicit SoakHost(KeySource& storm) : storm_(storm) {}
 
     Nanos sync(Nanos now, const host::Frame& frame, std::vector<host::KeyEvent>& events) override {
         check(now, frame);
-        storm_.take(now, frame.mode, events);
+        storm_.take(now, frame, events);
         // Look again at least every 20 ms of machine time.
         return std::min(storm_.next(), now + 20 * kMs);
     }
@@ -252,7 +339,7 @@ class SoakHost : public host::HeadlessHost {
         const Nanos next = storm_.next();
         if (next > deadline) return std::max(now, deadline);
         const Nanos t = std::max(now, next);
-        storm_.take(t, frame.mode, events);
+        storm_.take(t, frame, events);
         return t;
     }
 
@@ -298,7 +385,7 @@ class SoakHost : public host::HeadlessHost {
             fault("screen mode " + std::to_string(frame.mode));
     }
 
-    KeyStorm& storm_;
+    KeySource& storm_;
     Nanos lastSync_ = 0;
     Nanos lastToneEnd_ = 0;
     std::int32_t score_ = 0;
@@ -323,6 +410,28 @@ class ScratchDirectory {
 
   private:
     fs::path old_, dir_;
+};
+
+// Sends standard output to /dev/null while it lives.
+class QuietStdout {
+  public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+  private:
+    int saved_;
 };
 
 struct Record {
@@ -389,64 +498,114 @@ bool closingScreenShown(const host::Frame& frame) {
     return frame.mode == 0 && frame.cells[1].ch == 201 && frame.cells[78].ch == 187;
 }
 
+// What runGame wrote for the game: the state at the program's end, a PNG for
+// every snapshot, the sound of the whole run, and the key record with its
+// header and every key the machine took.
+void expectOutputs(const Options& outputs, std::size_t keysTaken, const std::string& where) {
+    EXPECT_NE(readFile("state.json").find("\"exitReason\": \"program-end\""), std::string::npos)
+        << where;
+    for (const host::Snapshot& s : outputs.snapshots)
+        EXPECT_EQ(readFile(s.path).substr(0, 4), "\x89PNG") << where << ": " << s.path;
+    if (!outputs.audioOut.empty()) {
+        const std::size_t samples = static_cast<std::size_t>(
+            std::llround(static_cast<double>(pc::machineTime()) * 48000 / 1e9));
+        const std::string wav = readFile(outputs.audioOut);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF") << where;
+        EXPECT_NEAR(static_cast<double>(wav.size()), 44.0 + 2.0 * static_cast<double>(samples), 4.0)
+            << where;
+    }
+    const std::string record = readFile("record.txt");
+    EXPECT_EQ(host::recordedCostModel(record, 0), pc::cost::kCurrent.version) << where;
+    std::vector<host::KeyEvent> replay;
+    ASSERT_NO_THROW(replay = host::parseScript(record)) << where;
+    EXPECT_EQ(replay.size(), keysTaken) << where;
+}
+
 class Soak : public ::testing::TestWithParam<int> {};
 
 TEST_P(Soak, StormedGamesKeepTheirRangesAndEndWithAScoreFile) {
     ::setenv("SHELL", "/bin/sh", 1);
     ::unsetenv("ENV");  // no start-up file for the shell
     const int seed = GetParam();
-    const Nanos length = soakLength();
+    // The pilot's games cost little: they get an hour in both builds.
+    const Nanos length = pilotedSeed(seed) ? std::max(soakLength(), kHour) : soakLength();
     Nanos played = 0;
     int games = 0, shellVisits = 0;
     // The shell runs in real time: two visits a seed (one under the
     // sanitizers) are enough to see it typed at and left.
     int shellVisitsLeft = kSanitized ? 1 : 2;
     std::set<std::int16_t> levels;
+    std::vector<int> pilotGames;  // the level on which each piloted game ended
     while (played < length && games < 1000) {
         const std::string where =
             "seed " + std::to_string(seed) + ", game " + std::to_string(games + 1);
         ScratchDirectory dir("marlovex_soak_" + std::to_string(seed));
         KeyStorm storm(static_cast<std::uint32_t>(seed * 1000 + games), length - played,
                        shellVisitsLeft);
-        SoakHost soakHost(storm);
+        PilotKeys pilot(static_cast<std::uint32_t>(seed * 1000 + games), length - played);
+        const bool piloted = pilotedSeed(seed);
+        SoakHost soakHost(piloted ? static_cast<KeySource&>(pilot) : storm);
         pc::MachineConfig config;
         config.seed = static_cast<std::uint32_t>(seed * 7919 + games);
         config.seedFixed = true;
         // One seed starts just before midnight, where the clock starts over.
         config.startSecondsOfDay = seed % 3 == 0 ? 86400.0 - 20.0 : 3600.0 * (seed % 24);
-        pc::resetMachine(soakHost, config);
+        // Every output a run can make: the key record, snapshots (those the
+        // game does not live to see show its last screen), the state at the
+        // end, and the sound of each seed's first game.
+        std::size_t keysTaken = 0;
+        host::ScriptWriter record("record.txt");
+        record.comment(host::recordHeader(MARLOVEX_VERSION, config.costs.version));
+        config.keyLog = [&](const host::KeyEvent& e) {
+            record.write(e);
+            ++keysTaken;
+        };
+        Options outputs;
+        outputs.headless = true;
+        outputs.dumpState = "state.json";
+        for (const Nanos at : {10 * kSecond, 3 * 60 * kSecond, 30 * 60 * kSecond})
+            outputs.snapshots.push_back({at, "at" + std::to_string(at / kSecond) + ".png"});
+        if (games == 0) outputs.audioOut = "game.wav";
         game = GameState{};
-
-        std::string ending;
-        try {
-            gameStartUp();
-            ending = "gameStartUp returned";
-        } catch (const pc::ProgramEnd& end) {
-            if (end.status != 0)
-                ending = "the program ended with status " + std::to_string(end.status);
-        } catch (const host::RunEnd& end) {
-            ending = end.reason;
-        } catch (const pc::Error& e) {
-            ending =
-                std::string("error ") + std::to_string(e.number) + " " + e.what() + ": " + e.detail;
-        } catch (const std::exception& e) {
-            ending = e.what();
+        int status = 0;
+        {
+            QuietStdout quiet;  // the closing screen a finished program prints
+            status = runGame(soakHost, outputs, {}, config);
         }
+        record.commit();
+        const std::string state = readFile("state.json");
+        const std::string ending =
+            status == 0 ? "" : "status " + std::to_string(status) + ", " + state;
         ++games;
         played += pc::machineTime();
         shellVisits += shellVisitsLeft - storm.shellVisitsLeft();
         shellVisitsLeft = storm.shellVisitsLeft();
         levels.insert(game.level);
+        if (piloted) pilotGames.push_back(game.level);
 
         for (const std::string& f : soakHost.faults()) ADD_FAILURE() << where << ": " << f;
         ASSERT_EQ(ending, "") << where << " at " << milliseconds(pc::machineTime());
         EXPECT_TRUE(closingScreenShown(pc::frame())) << where << ": not the closing screen";
         expectValidScoreFile(game.score, where);
+        expectOutputs(outputs, keysTaken, where);
         if (HasFailure()) return;
     }
-    std::printf("seed %d: %d games in %.1f machine minutes, %d shell visits, levels up to %d\n",
-                seed, games, static_cast<double>(played) / (60.0 * kSecond), shellVisits,
-                levels.empty() ? 0 : *levels.rbegin());
+    std::printf(
+        "seed %d (%s): %d games in %.1f machine minutes, %d shell visits, levels up to %d\n", seed,
+        pilotedSeed(seed) ? "expert pilot" : "key storm", games,
+        static_cast<double>(played) / (60.0 * kSecond), shellVisits,
+        levels.empty() ? 0 : *levels.rbegin());
+    // The pilot's games are there to run the high levels under the checks:
+    // the beam's power-ups and the cloak from level 4, the enemy's growth from
+    // level 7.
+    if (pilotedSeed(seed)) {
+        ASSERT_FALSE(pilotGames.empty());
+        std::printf("seed %d: the pilot's games ended on levels", seed);
+        for (int level : pilotGames) std::printf(" %d", level);
+        std::printf("\n");
+        EXPECT_GE(*std::max_element(pilotGames.begin(), pilotGames.end()), 7)
+            << "seed " << seed << ": the expert pilot never got past level 6";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Range(1, soakSeeds() + 1));
