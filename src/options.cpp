@@ -81,15 +81,34 @@ Options parseOptions(const std::vector<std::string>& arguments) {
              if (!s) bad("--scale", "a whole number from 1 to 16", v);
              o.scale = *s;
          }},
+        {"--volume",
+         [&](std::string_view v) {
+             auto s = number<int>(v, 0, 100);
+             if (!s) bad("--volume", "a percentage from 0 to 100", v);
+             o.volumePercent = *s;
+         }},
+        {"--map",
+         [&](std::string_view v) {
+             try {
+                 o.keyMap.add(v);
+             } catch (const host::KeyMapError& e) {
+                 throw OptionError("--map " + std::string(v) + ": " + e.what());
+             }
+         }},
     };
     struct Flag {
         const char* name;
         bool* value;
     };
+    bool noPauseOnFocusLoss = false;
     const Flag flags[] = {
-        {"--headless", &o.headless},     {"--integer-scaling", &o.integerScaling},
-        {"--fullscreen", &o.fullscreen}, {"--mute", &o.mute},
-        {"--test-card", &o.testCard},    {"--help", &o.help},
+        {"--no-pause-on-focus-loss", &noPauseOnFocusLoss},
+        {"--headless", &o.headless},
+        {"--integer-scaling", &o.integerScaling},
+        {"--fullscreen", &o.fullscreen},
+        {"--mute", &o.mute},
+        {"--test-card", &o.testCard},
+        {"--help", &o.help},
         {"--version", &o.version},
     };
 
@@ -126,6 +145,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             throw OptionError("unknown option " + std::string(name));
         }
     }
+    o.pauseOnFocusLoss = !noPauseOnFocusLoss;
     return o;
 }
 
@@ -145,10 +165,17 @@ const char* usage() {
            "  --until MS            end the run at machine time MS\n"
            "  --dump-state FILE     write the game state as JSON when the run ends\n"
            "  --speed PERCENT       speed of the PC the game runs on (100 = a 33 MHz 486)\n"
-           "  --scale N             window size, N times the screen\n"
+           "  --scale N             window size, N times the screen (at most what fits)\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
            "  --fullscreen          start in full screen (F11 switches)\n"
            "  --mute                no sound\n"
+           "  --volume PERCENT      loudness of the speaker, 0 to 100 (default 100)\n"
+           "  --map HOST=PC         a host key or gamepad control gives this PC key, by the\n"
+           "                        script's key names (repeatable): --map Z=LCtrl,\n"
+           "                        --map PadY=Space, --map LAlt=None\n"
+           "  --no-pause-on-focus-loss\n"
+           "                        play on when the window loses the keyboard (by\n"
+           "                        default the game pauses until a key)\n"
            "  --test-card           show the screen test card instead of the game\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/key_map.h"
 #include "host/run_host.h"
 
 using host::Snapshot;
@@ -26,6 +27,9 @@ struct Options {
     bool integerScaling = false;
     bool fullscreen = false;
     bool mute = false;
+    int volumePercent = 100;
+    bool pauseOnFocusLoss = true;
+    host::KeyMap keyMap;  // --map HOST=PC, in the order given
     bool testCard = false;
     bool help = false;
     bool version = false;
