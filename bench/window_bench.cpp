@@ -5,7 +5,10 @@
 //   player (goal: under 5 % of one core), the X server's own share beside
 //   it. (Under Xvfb the window draws with SDL's software renderer: OpenGL
 //   there would be a software rasteriser.)
-// Both skip when Xvfb is not installed.
+// - key to screen: from an arrow key pressed through XTest to the first
+//   picture on the window that shows the ship moved (goal: median under
+//   17 ms, p99 under 25 ms, one 60 Hz refresh).
+// All skip when Xvfb is not installed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -186,5 +190,136 @@ void BM_WindowIdleLevelOne(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_WindowIdleLevelOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The game's window on the display, once it is mapped.
+Window gameWindow(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(display, children[i], &name) && name != nullptr) {
+            if (std::string(name).starts_with("MARLOVEX") &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Where the player's ship stands: the mean row of its grey hull pixels in a
+// strip across its middle (x 100 to 130 of the 640 x 480 screen, shown at
+// scale 1), or none when the strip has no hull (an explosion, a text page).
+std::optional<double> shipRow(Display* display, Window window) {
+    constexpr int kLeft = 100, kWidth = 31, kHeight = 420;
+    XImage* image = XGetImage(display, window, kLeft, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0xAAAAAA) {
+                sum += y;
+                ++n;
+            }
+    XDestroyImage(image);
+    if (n < 8) return std::nullopt;
+    return sum / n;
+}
+
+// Level 1, the player moving the ship a step up or down every so often: the
+// time from each arrow key's press (through XTest, whose event the X server
+// stamps as it takes it) to the first picture on the window with the ship in
+// its new place. The window is looked at every 0.2 ms, which is what the
+// figures carry on top of the game's own latency. A move that waits for an
+// enemy attack's tones is the game's own time (as on the old PC) and is in
+// the figures' tail; a move not seen within half a second (the ship being
+// lost meanwhile) is left out and counted.
+void BM_WindowKeyToScreen(benchmark::State& state) {
+    testsupport::Xvfb x;
+    const std::optional<std::string> name = x.start();
+    if (!name) {
+        state.SkipWithError("Xvfb is not installed or did not start");
+        return;
+    }
+    Display* display = XOpenDisplay(name->c_str());
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr ||
+        !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        state.SkipWithError("no XTest on the Xvfb display");
+        return;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const fs::path dir = scratch("marlovex_window_latency_");
+    std::ofstream(dir / "keys.txt") << "37000 tap Space\n";
+    const KeyCode left = XKeysymToKeycode(display, 0xFF51),
+                  right = XKeysymToKeycode(display, 0xFF53);
+    std::vector<double> ms;
+    int unseen = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        testsupport::Child game({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--mute",
+                                 "--script", (dir / "keys.txt").string()},
+                                gameEnvironment(*name, dir), dir);
+        std::this_thread::sleep_until(start + 44s);
+        const Window window = gameWindow(display);
+        if (window == 0) {
+            state.SkipWithError("no game window");
+            break;
+        }
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(300ms);
+        for (int i = 0; i < 80; ++i) {
+            // Down and up again in turn, so that the ship stays in the middle.
+            const KeyCode key = i % 4 < 2 ? right : left;
+            const std::optional<double> from = shipRow(display, window);
+            if (!from) {
+                std::this_thread::sleep_for(200ms);
+                continue;
+            }
+            const auto pressed = Clock::now();
+            XTestFakeKeyEvent(display, key, True, CurrentTime);
+            XFlush(display);
+            std::optional<Clock::duration> seen;
+            while (Clock::now() - pressed < 500ms) {
+                const std::optional<double> at = shipRow(display, window);
+                if (at && std::abs(*at - *from) >= 3) {
+                    seen = Clock::now() - pressed;
+                    break;
+                }
+                std::this_thread::sleep_for(200us);
+            }
+            XTestFakeKeyEvent(display, key, False, CurrentTime);
+            XFlush(display);
+            if (seen)
+                ms.push_back(std::chrono::duration<double, std::milli>(*seen).count());
+            else
+                ++unseen;
+            // The next press at another point of the window's cycles.
+            std::this_thread::sleep_for(std::chrono::microseconds(120'000 + (i * 7919) % 40'000));
+        }
+        game.stop();
+        state.SetIterationTime(1);
+    }
+    XCloseDisplay(display);
+    fs::remove_all(dir);
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["best_ms"] = ms.front();
+    state.counters["samples"] = static_cast<double>(ms.size());
+    state.counters["unseen"] = unseen;
+}
+BENCHMARK(BM_WindowKeyToScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -10,7 +10,7 @@ libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 if [ "${1:-play}" = test ]; then
   PACKAGES="$PACKAGES clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-apps libx11-dev"
+xvfb xdotool x11-apps libx11-dev libxtst-dev"
 fi
 
 missing=""

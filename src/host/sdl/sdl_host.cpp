@@ -79,6 +79,13 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 // game waits is taken at the end of the slice of the wait it came in, with
 // the time it was pressed.
 constexpr Nanos kSyncInterval = 8 * kMillisecond;
+// For a while after a key the machine is called back every millisecond, and
+// the picture that changes goes up at once, even if one went up a moment
+// before: the player's move is on the screen as soon as the game has drawn
+// it, not a sync and a frame later.
+constexpr Nanos kKeySyncInterval = 1 * kMillisecond;
+constexpr Nanos kKeyFollowUp = 50 * kMillisecond;
+constexpr Nanos kKeyPresentGap = 2 * kMillisecond;  // between two presents meanwhile
 // The shell polls its pseudo-terminal at its own pace; only a gap longer than
 // this (a suspended laptop) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -149,7 +156,7 @@ class SdlHost final : public Host {
     void dropTextures();
     void toggleFullscreen();
     void screenshot() const;
-    static void sleep(Nanos real);
+    static bool sleep(Nanos real);
 
     SdlOptions options_;
     SDL_Window* window_ = nullptr;
@@ -172,6 +179,9 @@ class SdlHost final : public Host {
 
     std::deque<KeyEvent> pending_;  // stamped, not yet due
     Nanos lastEventTime_ = 0;
+    Nanos keyFollowUntil_ = 0;  // machine time; see kKeyFollowUp
+    Nanos machineNow_ = 0;      // as of the last call
+    Nanos lastPresent_ = 0;     // real time
     std::array<bool, SDL_NUM_SCANCODES> held_{};
     // How many host keys and pad controls hold each PC key down: it goes
     // down with the first and up with the last.
@@ -257,47 +267,47 @@ void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
     machineMinusReal_.store(pacer_.offset(), std::memory_order_release);
 }
 
-// For `real`. A short rest (the machine's calls come every few milliseconds)
-// is slept through whole and the display looked at after it: looking at it
-// costs a round of calls into the X library, and doing that only once a call
-// keeps an idle game at a small share of the CPU; a key waits at most that
-// long, and keeps the time it was pressed at. A longer one ends with the
-// first event, but never sleeps much longer than a quarter second: SDL holds
-// back a change of keyboard focus for a moment and hands it over only at a
-// later pump, and a waiting game should still let go of its keys when the
-// player switches away.
-void SdlHost::sleep(Nanos real) {
-    constexpr Nanos kShortRest = 2 * kSyncInterval;
-    if (real <= kShortRest) {
+// For `real`, or until the first event: a key is taken as it comes, not at
+// the end of the rest. (Waiting on the display's connection is one poll of
+// its socket; the whole milliseconds are slept on it, the rest of a
+// millisecond on the clock.) Never much longer than a quarter second: SDL
+// holds back a change of keyboard focus for a moment and hands it over only
+// at a later pump, and a waiting game should still let go of its keys when
+// the player switches away. True when an event ended it.
+bool SdlHost::sleep(Nanos real) {
+    if (real < kMillisecond) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(real, 0)));
-        return;
+        return false;
     }
-    Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 250);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    Nanos ms = std::min<Nanos>(real / kMillisecond, 250);
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 // The display is looked at once a call: after the sleep when the machine is
 // ahead of real time, at once when it is not.
 Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
+    machineNow_ = now;
     showLights(frame);
     Nanos real = realNow();
     reach(now, real);
     for (Nanos rest; (rest = pacer_.sleepBefore(now, real)) > 0;) {
         presentIfDue(frame, real);
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
-        sleep(rest);
+        const bool woken = sleep(rest);
         real = realNow();
+        if (woken) break;
     }
     pump(now);
     presentIfDue(frame, real);
     deliverDue(now, events);
-    Nanos next = now + kSyncInterval;
+    Nanos next = now + (now < keyFollowUntil_ ? kKeySyncInterval : kSyncInterval);
     return pending_.empty() ? next : std::min(next, pending_.front().time);
 }
 
 Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
+    machineNow_ = now;
     showLights(frame);
     Nanos real = realNow();
     reach(now, real);
@@ -539,6 +549,9 @@ void SdlHost::padAxis(SDL_JoystickID id, int axis, int value, Nanos now, Nanos r
 }
 
 void SdlHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
+    if (!pending_.empty() && pending_.front().time <= upTo) {
+        keyFollowUntil_ = upTo + kKeyFollowUp;
+    }
     while (!pending_.empty() && pending_.front().time <= upTo) {
         events.push_back(pending_.front());
         pending_.pop_front();
@@ -552,9 +565,11 @@ bool SdlHost::presentDue(const Frame& frame) const {
 }
 
 void SdlHost::presentIfDue(const Frame& frame, Nanos real) {
-    if (!presentDue(frame) || real < nextPresent_) return;
+    const bool following = machineNow_ < keyFollowUntil_ && real >= lastPresent_ + kKeyPresentGap;
+    if (!presentDue(frame) || (real < nextPresent_ && !following)) return;
     const bool first = !presentedAny_;
     present(frame);
+    lastPresent_ = real;
     // Keeps the long-run rate at the refresh rate even though the checks come
     // at the machine's pace, and never two presents closer than half a frame.
     // The first picture is as a rule the black of a mode just set: the one
