@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,6 +26,7 @@
 
 #include "../tests/support/process.h"
 #include "../tests/support/xvfb.h"
+#include "host/script.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
 #include <X11/Xlib.h>
@@ -231,14 +234,55 @@ std::optional<double> shipRow(Display* display, Window window) {
     return sum / n;
 }
 
+// Where the ship stands in machine time `at` of a headless replay of the
+// window's key record (the same run to the same point), or none.
+std::optional<double> replayedShipY(const fs::path& dir, const std::string& replay,
+                                    host::Nanos at) {
+    const std::string command = "cd '" + dir.string() + "' && '" MARLOVEX_BINARY "' " + replay +
+                                " --script record.txt --until " + host::formatMilliseconds(at) +
+                                " --dump-state replay.json >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    std::ifstream in(dir / "replay.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t field = json.find("\"playerY\": ");
+    if (field == std::string::npos) return std::nullopt;
+    return std::stod(json.substr(field + 11));
+}
+
+// The machine time from a key's arrival at the PC (`at`, from the record) to
+// the game's move of the ship (playerY changed), to a quarter millisecond, in
+// a headless replay; none when it did not move within `limit` (before the
+// next key).
+std::optional<double> gameMs(const fs::path& dir, const std::string& replay, host::Nanos at,
+                             host::Nanos limit) {
+    const std::optional<double> before = replayedShipY(dir, replay, at);
+    if (!before) return std::nullopt;
+    constexpr host::Nanos kStep = 250'000;
+    const host::Nanos kLimit = limit - kStep;
+    const auto moved = [&](host::Nanos d) {
+        const std::optional<double> y = replayedShipY(dir, replay, at + d);
+        return y && *y != *before;
+    };
+    if (!moved(kLimit)) return std::nullopt;
+    host::Nanos low = 0, high = kLimit;  // not moved at low, moved at high
+    while (high - low > kStep) {
+        const host::Nanos mid = (low + high) / 2;
+        (moved(mid) ? high : low) = mid;
+    }
+    return high / 1e6;
+}
+
 // Level 1, the player moving the ship a step up or down every so often: the
 // time from each arrow key's press (through XTest, whose event the X server
 // stamps as it takes it) to the first picture on the window with the ship in
 // its new place. The window is looked at every 0.2 ms, which is what the
-// figures carry on top of the game's own latency. A move that waits for an
-// enemy attack's tones is the game's own time (as on the old PC) and is in
-// the figures' tail; a move not seen within half a second (the ship being
-// lost meanwhile) is left out and counted.
+// figures carry on top. Part of that time is the game's own: a key waits for
+// the enemy's turn or attack that runs when it comes (as on the old PC). A
+// headless replay of the window's key record tells, for each press, the
+// machine time from the key's arrival to the game's move; the rest is the
+// window's own part (taking the key, showing the picture), which the
+// window_* figures give. A move not seen within half a second (the ship
+// being lost meanwhile) is left out and counted.
 void BM_WindowKeyToScreen(benchmark::State& state) {
     testsupport::Xvfb x;
     const std::optional<std::string> name = x.start();
@@ -258,12 +302,11 @@ void BM_WindowKeyToScreen(benchmark::State& state) {
     std::ofstream(dir / "keys.txt") << "37000 tap Space\n";
     const KeyCode left = XKeysymToKeycode(display, 0xFF51),
                   right = XKeysymToKeycode(display, 0xFF53);
-    std::vector<double> ms;
-    int unseen = 0;
+    std::vector<std::optional<double>> presses;  // key to screen; none: not seen
     for (auto _ : state) {
         const auto start = Clock::now();
         testsupport::Child game({MARLOVEX_BINARY, "--scale", "1", "--seed", "7", "--mute",
-                                 "--script", (dir / "keys.txt").string()},
+                                 "--script", "keys.txt", "--record", "record.txt"},
                                 gameEnvironment(*name, dir), dir);
         std::this_thread::sleep_until(start + 44s);
         const Window window = gameWindow(display);
@@ -285,21 +328,19 @@ void BM_WindowKeyToScreen(benchmark::State& state) {
             const auto pressed = Clock::now();
             XTestFakeKeyEvent(display, key, True, CurrentTime);
             XFlush(display);
-            std::optional<Clock::duration> seen;
+            std::optional<double> seen;
             while (Clock::now() - pressed < 500ms) {
                 const std::optional<double> at = shipRow(display, window);
                 if (at && std::abs(*at - *from) >= 3) {
-                    seen = Clock::now() - pressed;
+                    seen =
+                        std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
                     break;
                 }
                 std::this_thread::sleep_for(200us);
             }
             XTestFakeKeyEvent(display, key, False, CurrentTime);
             XFlush(display);
-            if (seen)
-                ms.push_back(std::chrono::duration<double, std::milli>(*seen).count());
-            else
-                ++unseen;
+            presses.push_back(seen);
             // The next press at another point of the window's cycles.
             std::this_thread::sleep_for(std::chrono::microseconds(120'000 + (i * 7919) % 40'000));
         }
@@ -307,17 +348,49 @@ void BM_WindowKeyToScreen(benchmark::State& state) {
         state.SetIterationTime(1);
     }
     XCloseDisplay(display);
+
+    // The record: each arrow press as the PC got it, in the order pressed.
+    const std::vector<host::KeyEvent> record = host::loadScript((dir / "record.txt").string());
+    std::vector<host::Nanos> arrived;
+    for (const host::KeyEvent& e : record)
+        if (e.down && (host::keyName(e) == "Left" || host::keyName(e) == "Right"))
+            arrived.push_back(e.time);
+    std::ifstream in(dir / "record.txt");
+    const std::string header((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t from = header.find("--headless"), to = header.find(" --script");
+    std::vector<double> total, window, game;
+    int unseen = 0;
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        if (!presses[i]) {
+            ++unseen;
+            continue;
+        }
+        total.push_back(*presses[i]);
+        if (arrived.size() != presses.size() || from == std::string::npos) continue;
+        // Up to the next press, which moves the ship again.
+        const host::Nanos next = i + 1 < arrived.size() ? arrived[i + 1] - arrived[i] : 500'000'000;
+        if (std::optional<double> g =
+                gameMs(dir, header.substr(from, to - from), arrived[i], next)) {
+            game.push_back(*g);
+            window.push_back(*presses[i] - *g);
+        }
+    }
     fs::remove_all(dir);
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))];
+    if (arrived.size() != presses.size())
+        state.SkipWithError("the record does not hold every arrow pressed");
+    const auto quantile = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
     };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p90_ms"] = at(0.9);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["best_ms"] = ms.front();
-    state.counters["samples"] = static_cast<double>(ms.size());
+    state.counters["median_ms"] = quantile(total, 0.5);
+    state.counters["p99_ms"] = quantile(total, 0.99);
+    state.counters["game_median_ms"] = quantile(game, 0.5);
+    state.counters["window_median_ms"] = quantile(window, 0.5);
+    state.counters["window_p90_ms"] = quantile(window, 0.9);
+    state.counters["window_p99_ms"] = quantile(window, 0.99);
+    state.counters["window_best_ms"] = quantile(window, 0);
+    state.counters["samples"] = static_cast<double>(window.size());
     state.counters["unseen"] = unseen;
 }
 BENCHMARK(BM_WindowKeyToScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

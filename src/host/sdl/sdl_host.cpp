@@ -79,13 +79,6 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 // game waits is taken at the end of the slice of the wait it came in, with
 // the time it was pressed.
 constexpr Nanos kSyncInterval = 8 * kMillisecond;
-// For a while after a key the machine is called back every millisecond, and
-// the picture that changes goes up at once, even if one went up a moment
-// before: the player's move is on the screen as soon as the game has drawn
-// it, not a sync and a frame later.
-constexpr Nanos kKeySyncInterval = 1 * kMillisecond;
-constexpr Nanos kKeyFollowUp = 50 * kMillisecond;
-constexpr Nanos kKeyPresentGap = 2 * kMillisecond;  // between two presents meanwhile
 // The shell polls its pseudo-terminal at its own pace; only a gap longer than
 // this (a suspended laptop) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -179,9 +172,6 @@ class SdlHost final : public Host {
 
     std::deque<KeyEvent> pending_;  // stamped, not yet due
     Nanos lastEventTime_ = 0;
-    Nanos keyFollowUntil_ = 0;  // machine time; see kKeyFollowUp
-    Nanos machineNow_ = 0;      // as of the last call
-    Nanos lastPresent_ = 0;     // real time
     std::array<bool, SDL_NUM_SCANCODES> held_{};
     // How many host keys and pad controls hold each PC key down: it goes
     // down with the first and up with the last.
@@ -287,7 +277,6 @@ bool SdlHost::sleep(Nanos real) {
 // ahead of real time, at once when it is not.
 Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
-    machineNow_ = now;
     showLights(frame);
     Nanos real = realNow();
     reach(now, real);
@@ -301,13 +290,12 @@ Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     pump(now);
     presentIfDue(frame, real);
     deliverDue(now, events);
-    Nanos next = now + (now < keyFollowUntil_ ? kKeySyncInterval : kSyncInterval);
+    Nanos next = now + kSyncInterval;
     return pending_.empty() ? next : std::min(next, pending_.front().time);
 }
 
 Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
-    machineNow_ = now;
     showLights(frame);
     Nanos real = realNow();
     reach(now, real);
@@ -549,9 +537,6 @@ void SdlHost::padAxis(SDL_JoystickID id, int axis, int value, Nanos now, Nanos r
 }
 
 void SdlHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
-    if (!pending_.empty() && pending_.front().time <= upTo) {
-        keyFollowUntil_ = upTo + kKeyFollowUp;
-    }
     while (!pending_.empty() && pending_.front().time <= upTo) {
         events.push_back(pending_.front());
         pending_.pop_front();
@@ -565,11 +550,9 @@ bool SdlHost::presentDue(const Frame& frame) const {
 }
 
 void SdlHost::presentIfDue(const Frame& frame, Nanos real) {
-    const bool following = machineNow_ < keyFollowUntil_ && real >= lastPresent_ + kKeyPresentGap;
-    if (!presentDue(frame) || (real < nextPresent_ && !following)) return;
+    if (!presentDue(frame) || real < nextPresent_) return;
     const bool first = !presentedAny_;
     present(frame);
-    lastPresent_ = real;
     // Keeps the long-run rate at the refresh rate even though the checks come
     // at the machine's pace, and never two presents closer than half a frame.
     // The first picture is as a rule the black of a mode just set: the one
