@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -537,6 +538,36 @@ TEST_F(SdlWindow, GamepadPlugsInLaterAndMaps) {
     pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
     pad.button(SDL_CONTROLLER_BUTTON_A, false);
     EXPECT_EQ(said(keys(2)), (Said{"up LCtrl", "up Space"}));
+}
+
+// The speaker through SDL's disk audio driver: the same tone at 100 % and at
+// 40 %, and at 0 % silence.
+TEST_F(SdlWindow, VolumeScalesTheSound) {
+    const auto peak = [&](int percent) {
+        const fs::path file = dir_ / ("audio" + std::to_string(percent) + ".raw");
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", file.c_str());
+        SdlOptions options;
+        options.scale = 1;
+        options.volumePercent = percent;
+        open(options);
+        host_->tone({.start = now_, .end = now_ + 200'000'000, .frequency = 440});
+        std::vector<KeyEvent> events;
+        now_ = host_->wait(now_, now_ + 300'000'000, frame_, events);
+        host_.reset();  // closes the device, and with it the file
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        int loudest = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            std::int16_t sample;
+            std::memcpy(&sample, &bytes[i], 2);
+            loudest = std::max(loudest, std::abs(int(sample)));
+        }
+        return loudest;
+    };
+    const int full = peak(100), part = peak(40), none = peak(0);
+    ASSERT_GT(full, 1000) << "no sound at full volume";
+    EXPECT_NEAR(part, full * 0.4, full * 0.02);
+    EXPECT_EQ(none, 0);
 }
 
 // More than fits the screen (Xvfb's 1024 x 768): the largest that does, and

@@ -24,10 +24,12 @@ namespace host {
 struct SdlOptions {
     int scale =
         0;  // --scale N; 0 or more than fits = the largest integer scale that fits the desktop
-    bool integerScaling = false;   // --integer-scaling
-    bool fullscreen = false;       // --fullscreen
-    bool mute = false;             // --mute
-    int volumePercent = 100;       // --volume PERCENT
+    bool integerScaling = false;  // --integer-scaling
+    bool fullscreen = false;      // --fullscreen
+    bool mute = false;            // --mute
+    // --volume PERCENT: the window's sound device only; --audio-out writes
+    // the speaker at its own level, as a recording should.
+    int volumePercent = 100;
     bool pauseOnFocusLoss = true;  // --no-pause-on-focus-loss turns it off
     KeyMap keys;                   // --map HOST=PC
     double startSecondsOfDay = 0;  // for pacing reference only
