@@ -19,10 +19,14 @@
 
 #include "../support/xvfb.h"
 #include "host/frame.h"
+#include "host/headless/headless_host.h"
 #include "host/render.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
 #include "host/window_title.h"
+#include "platform/costs.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace host {
 namespace {
@@ -520,6 +524,42 @@ TEST_F(SdlWindow, GamepadGivesTheGamesKeys) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want) << "after " << &step - steps;
     }
+}
+
+int padShots = 0;
+void padShot() {
+    ++padShots;
+}
+
+// The PC itself on the window: A fires the CTRL key's trap as the game
+// defines it, and the D-pad's up is the Left arrow the main loop reads.
+TEST_F(SdlWindow, GamepadFiresAndMovesOnThePc) {
+    VirtualPad pad;
+    ASSERT_TRUE(runUntil([&] { return pad.opened(); })) << "the window did not take the pad";
+    pc::resetMachine(*host_, {});
+    pc::enableKeyTrap(15);
+    pc::defineKey(15, std::string("\0\x1D", 2));
+    pc::setKeyTrap(15, padShot);
+    padShots = 0;
+    const auto stepUntil = [](const std::function<bool()>& done) {
+        const pc::Nanos end = pc::machineTime() + 5'000'000'000;  // real time, in a window
+        bool ok = false;
+        while (!(ok = done()) && pc::machineTime() < end) pc::enter(pc::cost::kStep);
+        return ok;
+    };
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_TRUE(stepUntil([] { return padShots > 0; })) << "A did not fire";
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(pc::readKey(), "");  // a trapped key gives no character
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    std::string key;
+    EXPECT_TRUE(stepUntil([&] { return !(key = pc::readKey()).empty(); }));
+    EXPECT_EQ(key, std::string("\0K", 2)) << "the D-pad's up is not the Left arrow";
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    EXPECT_EQ(padShots, 1);
+    // The machine lets go of this window before it closes.
+    static HeadlessHost parked;
+    pc::resetMachine(parked, {});
 }
 
 TEST_F(SdlWindow, GamepadPlugsInLaterAndMaps) {
