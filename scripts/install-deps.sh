@@ -13,7 +13,7 @@ case "${1:-play}" in
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   test) PACKAGES="$PACKAGES dpkg-dev clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-apps libx11-dev
+xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;
   *) echo "usage: install-deps.sh [play|deb|test]" >&2; exit 2 ;;
 esac

@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
         sdl.integerScaling = options.integerScaling;
         sdl.fullscreen = options.fullscreen;
         sdl.mute = options.mute;
+        sdl.volumePercent = options.volumePercent;
+        sdl.pauseOnFocusLoss = !options.noPauseOnFocusLoss;
+        sdl.keys = options.keyMap;
         sdl.startSecondsOfDay = config.startSecondsOfDay;
         try {
             inner = host::makeSdlHost(sdl);

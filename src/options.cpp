@@ -104,12 +104,27 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
              o.scale = *s;
          }},
         {"--config", [&](std::string_view v) { o.config = v; }},
+        {"--volume",
+         [&](std::string_view v) {
+             auto s = number<int>(v, 0, 100);
+             if (!s) bad("--volume", "a percentage from 0 to 100", v);
+             o.volumePercent = *s;
+         }},
+        {"--map",
+         [&](std::string_view v) {
+             try {
+                 o.keyMap.add(v);
+             } catch (const host::KeyMapError& e) {
+                 throw OptionError("--map " + std::string(v) + ": " + e.what());
+             }
+         }},
     };
     struct Flag {
         const char* name;
         bool* value;
     };
     const Flag flags[] = {
+        {"--no-pause-on-focus-loss", &o.noPauseOnFocusLoss},
         {"--headless", &o.headless},
         {"--integer-scaling", &o.integerScaling},
         {"--fullscreen", &o.fullscreen},
@@ -182,10 +197,17 @@ const char* usage() {
            "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
            "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
            "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX)\n"
-           "  --scale N             window size, N times the screen\n"
+           "  --scale N             window size, N times the screen (at most what fits)\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
            "  --fullscreen          start in full screen (F11 switches)\n"
            "  --mute                no sound\n"
+           "  --volume PERCENT      loudness of the speaker, 0 to 100 (default 100)\n"
+           "  --map HOST=PC         a host key or gamepad control gives this PC key, by the\n"
+           "                        script's key names (repeatable): --map Z=LCtrl,\n"
+           "                        --map PadY=Space, --map LAlt=None\n"
+           "  --no-pause-on-focus-loss\n"
+           "                        play on when the window loses the keyboard (by\n"
+           "                        default the game pauses until a key)\n"
            "  --test-card           show the screen test card instead of the game\n"
            "  --skip-opening        start at the first level, without the title and the\n"
            "                        demonstration (the same game as after them)\n"

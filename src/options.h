@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/key_map.h"
 #include "host/run_host.h"
 
 using host::Snapshot;
@@ -29,6 +30,9 @@ struct Options {
     bool integerScaling = false;
     bool fullscreen = false;
     bool mute = false;
+    int volumePercent = 100;
+    bool noPauseOnFocusLoss = false;
+    host::KeyMap keyMap;  // --map HOST=PC, in the order given
     bool testCard = false;
     bool skipOpening = false;  // start at the first level, without the opening show
     std::string config;        // --config FILE: this file instead of the usual one

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/game_state.h"
+#include "host/script.h"
 #include "options.h"
 #include "support/files.h"
 
@@ -39,6 +40,19 @@ TEST(Options, ParseIntoTheirFields) {
     EXPECT_TRUE(o.noShell);
     EXPECT_FALSE(o.fullscreen);
     EXPECT_FALSE(parseOptions({"--headless"}).noShell);
+    EXPECT_EQ(o.volumePercent, 100);
+    EXPECT_FALSE(o.noPauseOnFocusLoss);
+}
+
+TEST(Options, WindowConveniences) {
+    Options o = parseOptions({"--volume", "35", "--no-pause-on-focus-loss", "--map", "Z=LCtrl",
+                              "--map=X=LAlt", "--map", "PadY=Space", "--map", "Z=Esc"});
+    EXPECT_EQ(o.volumePercent, 35);
+    EXPECT_TRUE(o.noPauseOnFocusLoss);
+    EXPECT_EQ(host::keyName(*o.keyMap.key(*host::keyByName("Z"))), "Esc");
+    EXPECT_EQ(host::keyName(*o.keyMap.key(*host::keyByName("X"))), "LAlt");
+    EXPECT_EQ(host::keyName(*o.keyMap.pad(host::PadControl::Y)), "Space");
+    EXPECT_EQ(parseOptions({"--volume=0"}).volumePercent, 0);
 }
 
 // Runs the program; gives its exit status, and its stdout and stderr.
@@ -109,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"--until soon", "--until expects machine milliseconds"},
         BadCommand{"--scale", "--scale needs a value"},
         BadCommand{"--fullscreen=1", "--fullscreen takes no value"},
+        BadCommand{"--volume 101", "--volume expects a percentage from 0 to 100"},
+        BadCommand{"--volume loud", "--volume expects a percentage from 0 to 100"},
+        BadCommand{"--map Z=Laser", "--map Z=Laser: unknown PC key 'Laser'"},
+        BadCommand{"--map Joy=LCtrl", "--map Joy=LCtrl: unknown host key 'Joy'"},
+        BadCommand{"--map LCtrl", "--map LCtrl: expected HOST=PC"},
+        BadCommand{"--no-pause-on-focus-loss=1", "--no-pause-on-focus-loss takes no value"},
         BadCommand{"--frobnicate", "unknown option --frobnicate"},
         BadCommand{"play", "unexpected argument 'play'"},
         BadCommand{"--script missing.txt", "cannot read the script missing.txt"},
@@ -198,11 +218,28 @@ TEST_F(Program, BadScriptLineIsNamedAndNothingRuns) {
 TEST_F(Program, HelpAndVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--headless", "--script", "--record", "--seed", "--clock", "--snapshot", "--audio-out",
-          "--until", "--dump-state", "--speed", "--scale", "--integer-scaling", "--fullscreen",
-          "--mute", "--no-shell", "--skip-opening", "--config", "--no-config",
-          "~/.config/marlovex/marlovex.conf"})
+    for (const char* option : {"--headless",
+                               "--script",
+                               "--record",
+                               "--seed",
+                               "--clock",
+                               "--snapshot",
+                               "--audio-out",
+                               "--until",
+                               "--dump-state",
+                               "--speed",
+                               "--scale",
+                               "--integer-scaling",
+                               "--fullscreen",
+                               "--mute",
+                               "--no-shell",
+                               "--skip-opening",
+                               "--config",
+                               "--no-config",
+                               "~/.config/marlovex/marlovex.conf",
+                               "--volume",
+                               "--map",
+                               "--no-pause-on-focus-loss"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);

@@ -3,6 +3,7 @@
 // and the few words of machine state every step reads.
 #include <cstdint>
 
+#include "host/frame.h"
 #include "host/host.h"
 
 namespace pc::detail {
@@ -41,6 +42,9 @@ std::uint64_t keyDownCount();
 
 // The keyboard is suspended by the Pause key.
 bool paused();
+
+// The lock lights, the pause and the shell's hold on the keys, for the host.
+host::KeyboardLights keyboardLights();
 
 // One round of waiting: bring the host up to date, then let machine time run
 // to `deadline` or the first key event, whichever comes first.

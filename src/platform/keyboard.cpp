@@ -486,6 +486,11 @@ bool paused() {
     return kb.paused;
 }
 
+host::KeyboardLights keyboardLights() {
+    return {
+        .capsLock = kb.capsLock, .numLock = kb.numLock, .paused = kb.paused, .shell = kb.rawMode};
+}
+
 void serviceEvents() {
     takeMarks();
     refreshAttention();

@@ -91,6 +91,7 @@ void enter(Nanos referenceCost) {
 
 void syncHost() {
     if (machine.host == nullptr) return;
+    machine.frame.keyboard = detail::keyboardLights();
     machine.hostNext = machine.host->sync(core.now, machine.frame, machine.events);
     deliver();
     detail::keyboardDue(core.now);
@@ -105,6 +106,7 @@ void waitStep(Nanos deadline) {
     // machine time tied to real time from one sync to the next. A host that
     // asks to be called again at once still lets time move.
     Nanos limit = std::max(std::min(deadline, core.nextSync), core.now + 1);
+    machine.frame.keyboard = keyboardLights();
     Nanos t = machine.host->wait(core.now, limit, machine.frame, machine.events);
     core.now = std::max(core.now, t);
     deliver();

@@ -117,5 +117,21 @@ TEST(SdlGeometry, DefaultScaleFitsTheDesktop) {
     EXPECT_EQ(defaultScale({800, 400}), 1);  // too small for even one: still 1
 }
 
+TEST(SdlGeometry, AskedScaleIsClampedToWhatFits) {
+    struct ScaleCase {
+        int requested;
+        Size usable;
+        int scale;
+    };
+    const ScaleCase cases[] = {
+        {0, {1920, 1050}, 2}, {1, {1920, 1050}, 1}, {2, {1920, 1050}, 2},  {3, {1920, 1050}, 2},
+        {16, {1024, 768}, 1}, {4, {3840, 2100}, 4}, {16, {3840, 2100}, 4}, {2, {800, 400}, 1},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.requested);
+        EXPECT_EQ(windowScale(c.requested, c.usable), c.scale);
+    }
+}
+
 }  // namespace
 }  // namespace host

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -16,8 +19,14 @@
 
 #include "../support/xvfb.h"
 #include "host/frame.h"
+#include "host/headless/headless_host.h"
 #include "host/render.h"
+#include "host/script.h"
 #include "host/sdl/sdl_host.h"
+#include "host/window_title.h"
+#include "platform/costs.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace host {
 namespace {
@@ -147,11 +156,21 @@ class SdlWindow : public ::testing::Test {
         fs::create_directories(dir_);
         SdlOptions options;
         options.scale = 1;
+        open(options);
+    }
+
+    // A window of these options in place of the one there is.
+    void open(const SdlOptions& options) {
+        host_.reset();
         host_ = makeSdlHost(options);
-        window_ = run("xdotool search --name '^MARLOVEX$'");
+        window_ = run("xdotool search --name '^MARLOVEX'");
         window_ = window_.substr(0, window_.find('\n'));
         ASSERT_FALSE(window_.empty());
         run("xdotool windowfocus --sync " + window_);
+        // SDL hands the window the keyboard a moment after X does; until
+        // then it passes over the pads.
+        ASSERT_TRUE(runUntil([] { return SDL_GetKeyboardFocus() != nullptr; }))
+            << "the window never got the keyboard";
     }
 
     void TearDown() override {
@@ -166,19 +185,31 @@ class SdlWindow : public ::testing::Test {
         return readXwd(path);
     }
 
-    // Waits for `count` key events; gives up after five seconds.
-    std::vector<KeyEvent> keys(std::size_t count) {
+    // Waits for `count` key events; gives up after `limit` (machine time,
+    // which the window keeps at real time).
+    std::vector<KeyEvent> keys(std::size_t count, Nanos limit = 5'000'000'000) {
         std::vector<KeyEvent> events;
-        Nanos deadline = now_ + 5'000'000'000;
-        while (events.size() < count) {
+        Nanos deadline = now_ + limit;
+        // (Asked for none, it waits once: for the first event, or the limit.)
+        do {
             std::size_t before = events.size();
             Nanos t = host_->wait(now_, deadline, frame_, events);
             EXPECT_GE(t, now_);
             now_ = t;
             if (events.size() == before) break;  // the deadline came first
             EXPECT_EQ(events[before].time, t);
-        }
+        } while (events.size() < count);
         return events;
+    }
+
+    // Lets the host run, taking no key, until `done` holds; at most five
+    // seconds.
+    bool runUntil(const std::function<bool()>& done) {
+        std::vector<KeyEvent> none;
+        for (int i = 0; i < 250 && !done(); ++i)
+            now_ = host_->wait(now_, now_ + 20'000'000, frame_, none);
+        EXPECT_TRUE(none.empty());
+        return done();
     }
 
     static testsupport::Xvfb* server_;
@@ -315,35 +346,283 @@ TEST_F(SdlWindow, KeysArriveAsPcScanCodes) {
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
 }
 
-TEST_F(SdlWindow, LosingFocusReleasesKeysAndLocksFollowTheHost) {
-    run("xdotool keydown 38");
-    std::vector<KeyEvent> events = keys(1);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_TRUE(events[0].down);
+// A key event's name and direction, as a script would write it.
+std::string said(const KeyEvent& e) {
+    return std::string(e.pause ? "" : e.down ? "down " : "up ") + keyName(e);
+}
+std::vector<std::string> said(const std::vector<KeyEvent>& events) {
+    std::vector<std::string> out;
+    for (const KeyEvent& e : events) out.push_back(said(e));
+    return out;
+}
+using Said = std::vector<std::string>;
+constexpr Nanos kQuiet = 400'000'000;  // long enough for an event that would come
 
-    // The keyboard goes elsewhere while A is held; meanwhile Caps Lock goes on.
+// Losing the keyboard releases what it held and pauses the game; the PC's
+// locks are its own, whatever the X server's say.
+TEST_F(SdlWindow, LosingFocusReleasesKeysAndPausesTheGame) {
     std::string root = run("xdotool search --maxdepth 0 --name ''");
     root = root.substr(0, root.find('\n'));
+    // The pointer off the window: with the keyboard on the root window, keys
+    // go to the window under the pointer.
+    run("xdotool mousemove 1020 764");
+    run("xdotool keydown 38");
+    EXPECT_EQ(said(keys(1)), (Said{"down a"}));
+
+    // The keyboard goes elsewhere while A is held; meanwhile Caps Lock goes on.
     run("xdotool windowfocus --sync " + root);
-    events = keys(1);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].scan, 0x1E);
-    EXPECT_FALSE(events[0].down);
+    EXPECT_EQ(said(keys(2)), (Said{"up a", "Pause"}));
     run("xdotool key 66 keyup 38");
 
-    // Back in the window: one tap of Caps Lock brings the PC's lock along.
+    // Back in the window: the X server's Caps Lock is on, the PC's is not,
+    // and nothing says otherwise to the PC.
     run("xdotool windowfocus --sync " + window_);
-    events = keys(2);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].scan, 0x3A);
-    EXPECT_TRUE(events[0].down);
-    EXPECT_EQ(events[1].scan, 0x3A);
-    EXPECT_FALSE(events[1].down);
-    run("xdotool key 66");  // Caps Lock off again, typed here: delivered as typed
-    events = keys(2);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].scan, 0x3A);
-    EXPECT_EQ(events[1].scan, 0x3A);
+    EXPECT_EQ(said(keys(1, kQuiet)), Said{});
+    run("xdotool key 66");  // Caps Lock typed here: delivered as typed
+    EXPECT_EQ(said(keys(2)), (Said{"down CapsLock", "up CapsLock"}));
+
+    // No Pause while the PC is paused already (it would end the pause), nor
+    // while the command shell has the keys.
+    for (bool paused : {true, false}) {
+        frame_.keyboard = {.paused = paused, .shell = !paused};
+        std::vector<KeyEvent> none;
+        host_->sync(now_, frame_, none);
+        run("xdotool keydown 38");
+        EXPECT_EQ(said(keys(1)), (Said{"down a"}));
+        run("xdotool windowfocus --sync " + root);
+        EXPECT_EQ(said(keys(2, kQuiet)), (Said{"up a"}));
+        run("xdotool keyup 38 windowfocus --sync " + window_);
+    }
+    frame_.keyboard = {};
+
+    // Switched off, losing the keyboard only lets go of the keys.
+    SdlOptions options;
+    options.scale = 1;
+    options.pauseOnFocusLoss = false;
+    open(options);
+    run("xdotool keydown 38");
+    EXPECT_EQ(said(keys(1)), (Said{"down a"}));
+    run("xdotool windowfocus --sync " + root);
+    EXPECT_EQ(said(keys(2, kQuiet)), (Said{"up a"}));
+    run("xdotool keyup 38");
+}
+
+TEST_F(SdlWindow, TitleSaysWhenALockStopsTheGuns) {
+    const auto title = [&] {
+        std::string name = run("xdotool getwindowname " + window_);
+        return name.substr(0, name.find('\n'));
+    };
+    std::vector<KeyEvent> events;
+    EXPECT_EQ(title(), "MARLOVEX");
+    for (const KeyboardLights& lights :
+         {KeyboardLights{.capsLock = true}, KeyboardLights{.numLock = true},
+          KeyboardLights{.capsLock = true, .numLock = true}, KeyboardLights{}}) {
+        frame_.keyboard = lights;
+        host_->sync(now_, frame_, events);
+        EXPECT_EQ(title(), windowTitle(lights));
+    }
+}
+
+// The key map: the PC sees the mapped key and nothing of the one pressed.
+// F11, mapped, is the game's and no longer switches to full screen.
+TEST_F(SdlWindow, MappedKeysGiveTheirPcKeys) {
+    SdlOptions options;
+    options.scale = 1;
+    options.keys.add("Z=LCtrl");
+    options.keys.add("X=Pause");
+    options.keys.add("F11=F1");
+    options.keys.add("LAlt=None");
+    open(options);
+    // z, x, F11, left Alt, then left Ctrl held over a z tap: it goes up once
+    // both are.
+    run("xdotool key --delay 0 52 53 95 64 keydown 37 key 52 keyup 37");
+    EXPECT_EQ(said(keys(8)), (Said{"down LCtrl", "up LCtrl", "Pause", "down F1", "up F1",
+                                   "down LCtrl", "up LCtrl"}));
+    EXPECT_FALSE(SDL_GetWindowFlags(SDL_GetKeyboardFocus()) & SDL_WINDOW_FULLSCREEN);
+}
+
+// SDL's virtual joystick, made in this process (the program's SDL can see
+// only its own), plugged in as a game controller while the window runs.
+class VirtualPad {
+  public:
+    VirtualPad() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+        desc.name = "marlovex test pad";
+        const int device = SDL_JoystickAttachVirtualEx(&desc);
+        if (device < 0) throw std::runtime_error(SDL_GetError());
+        joystick_ = SDL_JoystickOpen(device);
+        if (joystick_ == nullptr) throw std::runtime_error(SDL_GetError());
+        id_ = SDL_JoystickInstanceID(joystick_);
+    }
+    ~VirtualPad() { unplug(); }
+
+    // Once the host has taken it as a game controller (it sees the pad's
+    // controls only from then on).
+    bool opened() const { return SDL_GameControllerFromInstanceID(id_) != nullptr; }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    void button(SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, b, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void axis(SDL_GameControllerAxis a, Sint16 value) {
+        SDL_JoystickSetVirtualAxis(joystick_, a, value);
+    }
+    void unplug() {
+        if (joystick_ == nullptr) return;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
+    }
+
+  private:
+    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID id_ = -1;
+};
+
+TEST_F(SdlWindow, GamepadGivesTheGamesKeys) {
+    VirtualPad pad;
+    ASSERT_TRUE(runUntil([&] { return pad.opened(); })) << "the window did not take the pad";
+    // Each step's controls, one at a time; the key events it gives.
+    struct PadStep {
+        std::function<void(VirtualPad&)> act;
+        Said gives;
+    };
+    const PadStep steps[] = {
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_A, true); }, {"down LCtrl"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_A, false); }, {"up LCtrl"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true); }, {"down Left"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false); }, {"up Left"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true); }, {"down Right"}},
+        // The stick down as well holds the same key: it goes up with the last.
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, 30000); }, {}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false); }, {}},
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, 12000); }, {}},  // still pushed
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, 2000); }, {"up Right"}},
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, -12000); }, {}},  // dead zone
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, -20000); }, {"down Left"}},
+        {[](VirtualPad& p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, 0); }, {"up Left"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_B, true); }, {"down LAlt"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_X, true); }, {"down Space"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_Y, true); }, {"down PgDn"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_START, true); }, {"down Esc"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_BACK, true); }, {"down F1"}},
+        {[](VirtualPad& p) { p.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true); }, {}},
+        // Pulled out: everything it held goes up.
+        {[](VirtualPad& p) { p.unplug(); }, {"up LAlt", "up Space", "up PgDn", "up Esc", "up F1"}},
+    };
+    for (const PadStep& step : steps) {
+        step.act(pad);
+        Said got = said(keys(step.gives.size(), step.gives.empty() ? kQuiet / 2 : 5'000'000'000));
+        if (step.gives.size() > 1) std::sort(got.begin(), got.end());
+        Said want = step.gives;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << "after " << &step - steps;
+    }
+}
+
+int padShots = 0;
+void padShot() {
+    ++padShots;
+}
+
+// The PC itself on the window: A fires the CTRL key's trap as the game
+// defines it, and the D-pad's up is the Left arrow the main loop reads.
+TEST_F(SdlWindow, GamepadFiresAndMovesOnThePc) {
+    VirtualPad pad;
+    ASSERT_TRUE(runUntil([&] { return pad.opened(); })) << "the window did not take the pad";
+    pc::resetMachine(*host_, {});
+    pc::enableKeyTrap(15);
+    pc::defineKey(15, std::string("\0\x1D", 2));
+    pc::setKeyTrap(15, padShot);
+    padShots = 0;
+    const auto stepUntil = [](const std::function<bool()>& done) {
+        const pc::Nanos end = pc::machineTime() + 5'000'000'000;  // real time, in a window
+        bool ok = false;
+        while (!(ok = done()) && pc::machineTime() < end) pc::enter(pc::cost::step());
+        return ok;
+    };
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_TRUE(stepUntil([] { return padShots > 0; })) << "A did not fire";
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(pc::readKey(), "");  // a trapped key gives no character
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    std::string key;
+    EXPECT_TRUE(stepUntil([&] { return !(key = pc::readKey()).empty(); }));
+    EXPECT_EQ(key, std::string("\0K", 2)) << "the D-pad's up is not the Left arrow";
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    EXPECT_EQ(padShots, 1);
+    // The machine lets go of this window before it closes.
+    static HeadlessHost parked;
+    pc::resetMachine(parked, {});
+}
+
+TEST_F(SdlWindow, GamepadPlugsInLaterAndMaps) {
+    SdlOptions options;
+    options.scale = 1;
+    options.keys.add("PadA=Space");
+    options.keys.add("PadLT=LCtrl");
+    open(options);
+    VirtualPad pad;
+    ASSERT_TRUE(runUntil([&] { return pad.opened(); })) << "the window did not take the pad";
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(said(keys(1)), (Said{"down Space"}));
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    EXPECT_EQ(said(keys(1)), (Said{"down LCtrl"}));
+    // (A virtual joystick's trigger axis runs from -32768, let go.)
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(said(keys(2)), (Said{"up LCtrl", "up Space"}));
+}
+
+// The speaker through SDL's disk audio driver: the same tone at 100 % and at
+// 40 %, and at 0 % silence.
+TEST_F(SdlWindow, VolumeScalesTheSound) {
+    const auto peak = [&](int percent) {
+        const fs::path file = dir_ / ("audio" + std::to_string(percent) + ".raw");
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", file.c_str());
+        SdlOptions options;
+        options.scale = 1;
+        options.volumePercent = percent;
+        open(options);
+        host_->tone({.start = now_, .end = now_ + 200'000'000, .frequency = 440});
+        std::vector<KeyEvent> events;
+        now_ = host_->wait(now_, now_ + 300'000'000, frame_, events);
+        host_.reset();  // closes the device, and with it the file
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        int loudest = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            std::int16_t sample;
+            std::memcpy(&sample, &bytes[i], 2);
+            loudest = std::max(loudest, std::abs(int(sample)));
+        }
+        return loudest;
+    };
+    const int full = peak(100), part = peak(40), none = peak(0);
+    ASSERT_GT(full, 1000) << "no sound at full volume";
+    EXPECT_NEAR(part, full * 0.4, full * 0.02);
+    EXPECT_EQ(none, 0);
+}
+
+// More than fits the screen (Xvfb's 1024 x 768): the largest that does, and
+// one line that says so.
+TEST_F(SdlWindow, ScaleTooLargeIsClampedToTheScreen) {
+    SdlOptions options;
+    options.scale = 16;
+    ::testing::internal::CaptureStderr();
+    open(options);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "marlovex: --scale 16 does not fit the screen (1024 x 768); using 1\n");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GetKeyboardFocus(), &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
 }
 
 TEST_F(SdlWindow, WaitsInRealTimeAndClosingEndsTheRun) {

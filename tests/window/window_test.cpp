@@ -242,8 +242,8 @@ class Window : public ::testing::Test {
 };
 
 // Keys by their X keycodes (evdev): 37 left Ctrl, 105 right Ctrl, 64 left
-// Alt, 50 left Shift, 113 Left, 114 Right, 66 Caps Lock, 67 F1, 65 Space,
-// 29 y, 38 a, 56 b.
+// Alt, 50 left Shift, 113 Left, 114 Right, 66 Caps Lock, 77 Num Lock, 67 F1,
+// 65 Space, 29 y, 38 a, 56 b, 52 z, 24 q.
 TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     const fs::path game = dir_ / "window";
     std::vector<std::string> environment = {
@@ -257,8 +257,11 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         // our own are looked for in the headless replays below.
         "ASAN_OPTIONS=detect_leaks=0",
     };
+    // The desktop has Num Lock on, as many do from the login: the PC in the
+    // window starts with its own off, so CTRL fires all the same.
+    x("xdotool key 77");
     Child program({MARLOVEX_BINARY, "--no-config", "--scale", "1", "--seed", "1701", "--record",
-                   "record.txt", "--dump-state", "end.json"},
+                   "record.txt", "--dump-state", "end.json", "--map", "Z=LCtrl"},
                   environment, game, game / "out.txt", game / "err.txt");
 
     // The window, with the keyboard.
@@ -280,20 +283,41 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         10s, "the play screen with both ships"));
     x("xdotool key 67");
     ASSERT_TRUE(await(instructionsShown, 5s, "the instructions"));
-    // While the page waits for two characters: right Ctrl; Caps Lock on, left
-    // Ctrl under it; Caps Lock off. Neither may act once the page is gone.
-    // Then the two characters.
-    x("xdotool key 105 sleep 0.2 key 66 sleep 0.2 key 37 sleep 0.2 key 66 sleep 0.2 key 38 "
-      "sleep 0.1 key 56");
+    // While the page waits for two characters: right Ctrl; Caps Lock on (the
+    // title says what it does), left Ctrl under it; Caps Lock off. Neither
+    // may act once the page is gone. Then the two characters.
+    const auto title = [&](const std::string& want) {
+        std::string name;
+        for (const auto end = Clock::now() + 5s; Clock::now() < end;
+             std::this_thread::sleep_for(50ms)) {
+            name = x("xdotool getwindowname " + window_);
+            name = name.substr(0, name.find('\n'));
+            if (name == want) return true;
+        }
+        ADD_FAILURE() << "the title is '" << name << "', not '" << want << "'";
+        return false;
+    };
+    x("xdotool key 105 sleep 0.2 key 66");
+    EXPECT_TRUE(title("MARLOVEX — CAPS LOCK is on: CTRL and ALT do not fire"));
+    x("xdotool key 37 sleep 0.2 key 66");
+    EXPECT_TRUE(title("MARLOVEX"));
+    x("xdotool sleep 0.2 key 38 sleep 0.1 key 56");
 
     // The level box again; left Shift ends its pause (a key, but no
-    // character and no trap), and what the page kept would act now. Then
-    // left Ctrl held for two seconds fires again and again; Right held for a
-    // second and a half; Alt; Left twice.
+    // character and no trap), and what the page kept would act now. Then Z,
+    // mapped to left Ctrl; left Ctrl held for two seconds fires again and
+    // again; Right held for a second and a half; Alt; Left twice.
     ASSERT_TRUE(await([](const Shot& s) { return panelShown(s) && levelBoxShown(s); }, 5s,
                       "the play screen after the instructions"));
-    x("xdotool key 50 sleep 0.3 keydown 37 sleep 2 keyup 37 sleep 0.2 keydown 114 sleep 1.5 "
-      "keyup 114 sleep 0.2 key 64 sleep 0.2 key 113 sleep 0.1 key 113");
+    x("xdotool key 50 sleep 0.3 key 52 sleep 0.4 keydown 37 sleep 2 keyup 37 sleep 0.2 keydown "
+      "114 sleep 1.5 keyup 114 sleep 0.2 key 64 sleep 0.2 key 113 sleep 0.1 key 113");
+
+    // The keyboard goes to another window for a while: the game waits, until
+    // a key (which is then lost) once the player is back.
+    std::string root = x("xdotool search --maxdepth 0 --name ''");
+    root = root.substr(0, root.find('\n'));
+    x("xdotool sleep 0.3 windowfocus --sync " + root + " sleep 1 windowfocus --sync " + window_ +
+      " sleep 0.5 key 24 sleep 0.3");
 
     // Esc, "Are You Sure?", y: the high score screen takes a name.
     x("xdotool key Escape sleep 0.5 key 29");
@@ -328,21 +352,28 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     };
     const std::vector<host::Nanos> f1 = times("F1", true), shift = times("LShift", true),
                                    rightCtrl = times("RCtrl", true), ctrl = times("LCtrl", true),
+                                   pause = times("Pause", true), q = times("q", true),
                                    ctrlUp = times("LCtrl", false), right = times("Right", true),
                                    rightUp = times("Right", false);
-    // (The window may tap Caps Lock itself at the start, to match the host.)
+    // The PC's lock keys are the ones pressed in the window, and only those;
+    // the X server's Num Lock never reached it.
     const std::vector<host::Nanos> caps = times("CapsLock", true);
+    EXPECT_TRUE(times("NumLock", true).empty()) << recordText;
     ASSERT_EQ(f1.size(), 1u) << recordText;
     ASSERT_EQ(shift.size(), 1u) << recordText;
     ASSERT_EQ(rightCtrl.size(), 1u) << recordText;
-    ASSERT_EQ(ctrl.size(), 2u) << recordText;
-    ASSERT_EQ(ctrlUp.size(), 2u) << recordText;
+    // Left Ctrl under Caps Lock, Z as left Ctrl, left Ctrl held.
+    ASSERT_EQ(ctrl.size(), 3u) << recordText;
+    ASSERT_EQ(ctrlUp.size(), 3u) << recordText;
+    ASSERT_EQ(pause.size(), 1u) << recordText;
+    ASSERT_EQ(q.size(), 1u) << recordText;
+    EXPECT_LT(pause[0], q[0]);
     ASSERT_EQ(right.size(), 1u) << recordText;
     ASSERT_EQ(rightUp.size(), 1u) << recordText;
-    ASSERT_GE(caps.size(), 2u) << recordText;
+    ASSERT_EQ(caps.size(), 2u) << recordText;
     // Held keys last in machine time what they lasted in real time, unless
     // the game stopped following real time meanwhile.
-    EXPECT_GT(ctrlUp[1] - ctrl[1], 1'800'000'000)
+    EXPECT_GT(ctrlUp[2] - ctrl[2], 1'800'000'000)
         << "two seconds of left Ctrl held lasted this long for the game: it stalled";
     EXPECT_GT(rightUp[0] - right[0], 1'300'000'000)
         << "a second and a half of Right held lasted this long for the game: it stalled";
@@ -368,16 +399,29 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     const host::Nanos boxGone = std::min(shift[0] + 250'000'000, ctrl[1] - 1'000'000);
     EXPECT_EQ(field(boxGone, "phaserKeyToggle"), field(f1[0], "phaserKeyToggle"))
         << "right Ctrl or Ctrl under Caps Lock acted";
+    // Z, mapped to left Ctrl, is the CTRL key to the game: its handler runs
+    // (and flips the phasers' toggle).
+    EXPECT_NE(field(ctrl[1] + 300'000'000, "phaserKeyToggle"),
+              field(ctrl[1] - 1'000'000, "phaserKeyToggle"))
+        << "Z mapped to left Ctrl did not fire";
+    // Paused from the focus change to the key that ended the pause: nothing
+    // of the game moved meanwhile, though machine time ran on.
+    const auto withoutTime = [](std::string json) {
+        const std::size_t at = json.find("\"machineTimeMs\"");
+        return at == std::string::npos ? json : json.erase(at, json.find('\n', at) - at);
+    };
+    EXPECT_EQ(withoutTime(stateAt(pause[0] + 50'000'000)), withoutTime(stateAt(q[0] - 1'000'000)))
+        << "the game went on while the window did not have the keyboard";
     // Held left Ctrl fires again and again: every shot takes 0.63 of the
     // phaser power, and only a level start gives power back.
-    double spent = 0, before = field(ctrl[1], "phaserPower");
-    for (host::Nanos t = ctrl[1] + 100'000'000; t <= ctrlUp[1] + 200'000'000; t += 100'000'000) {
+    double spent = 0, before = field(ctrl[2], "phaserPower");
+    for (host::Nanos t = ctrl[2] + 100'000'000; t <= ctrlUp[2] + 200'000'000; t += 100'000'000) {
         const double power = field(t, "phaserPower");
         if (power < before) spent += before - power;
         before = power;
     }
     const long shots = std::lround(spent / 0.63);
-    std::printf("held left Ctrl: %ld shots in %.1f s\n", shots, (ctrlUp[1] - ctrl[1]) / 1e9);
+    std::printf("held left Ctrl: %ld shots in %.1f s\n", shots, (ctrlUp[2] - ctrl[2]) / 1e9);
     // (The run's seed is one with which the enemy keeps out of range for the
     // first seconds after the level start: an attack would switch the trap
     // off under the held key, and a Ctrl the trap misses counts as a shift

@@ -16,8 +16,9 @@ constexpr int kBufferSamples = 512;
 
 }  // namespace
 
-SdlAudio::SdlAudio(const std::atomic<Nanos>& machineMinusReal)
+SdlAudio::SdlAudio(const std::atomic<Nanos>& machineMinusReal, float volume)
     : machineMinusReal_(machineMinusReal) {
+    renderer_.setVolume(volume);
     if (open()) return;
     std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -20,7 +20,8 @@ class SdlAudio {
   public:
     // Opens the default device. Without one it falls back to SDL's silent
     // "dummy" driver, which keeps the same timing, and says so on stderr.
-    explicit SdlAudio(const std::atomic<Nanos>& machineMinusReal);
+    // `volume` scales the output, 1 = the normal level.
+    SdlAudio(const std::atomic<Nanos>& machineMinusReal, float volume);
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;

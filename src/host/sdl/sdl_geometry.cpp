@@ -71,4 +71,9 @@ int defaultScale(Size usable) {
     return std::max(1, std::min(usable.width / 640, usable.height / 480));
 }
 
+int windowScale(int requested, Size usable) {
+    const int fits = defaultScale(usable);
+    return requested <= 0 ? fits : std::min(requested, fits);
+}
+
 }  // namespace host

@@ -35,4 +35,8 @@ Placement placeScreen(Size window, Size picture, bool integerScaling);
 // the desktop's usable area, at least 1.
 int defaultScale(Size usable);
 
+// The window's scale for `--scale requested` (0: not given): what was asked
+// for, but never more than defaultScale(usable), so that the window fits.
+int windowScale(int requested, Size usable);
+
 }  // namespace host

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,11 +19,13 @@
 #include "host/frame.h"
 #include "host/png.h"
 #include "host/render.h"
+#include "host/script.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/sdl_pacing.h"
 #include "host/stop_signal.h"
+#include "host/window_title.h"
 
 namespace host {
 
@@ -80,6 +84,31 @@ constexpr Nanos kSyncInterval = 8 * kMillisecond;
 // this (a suspended laptop) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
 
+// A stick or trigger counts as pushed past half its travel, and as let go
+// again once back within a third: a dead zone around the middle that a worn
+// stick's drift stays in, and no flutter at the edge.
+constexpr int kAxisPress = 16384;
+constexpr int kAxisRelease = 10923;
+
+// The pad's buttons in SDL's order.
+constexpr PadControl kPadButtons[] = {
+    PadControl::A,
+    PadControl::B,
+    PadControl::X,
+    PadControl::Y,
+    PadControl::Back,
+    PadControl::Guide,
+    PadControl::Start,
+    PadControl::LeftStickButton,
+    PadControl::RightStickButton,
+    PadControl::LeftShoulder,
+    PadControl::RightShoulder,
+    PadControl::Up,
+    PadControl::Down,
+    PadControl::Left,
+    PadControl::Right,
+};
+
 struct SdlError : std::runtime_error {
     explicit SdlError(const std::string& what)
         : std::runtime_error("marlovex: " + what + " (" + SDL_GetError() + ")") {}
@@ -104,9 +133,15 @@ class SdlHost final : public Host {
     void reach(Nanos now, Nanos real, Nanos maxBehind = kMaxBehind);
     void pump(Nanos now);
     void key(const SDL_KeyboardEvent& event, Nanos now, Nanos real);
+    void press(const std::optional<KeyEvent>& pcKey, bool down, Nanos now, Nanos real);
     void queue(KeyEvent event, Nanos now, Nanos real);
     void releaseHeld(Nanos now, Nanos real);
-    void matchLocks(Nanos now, Nanos real);
+    void pauseForFocus(Nanos now, Nanos real);
+    void showLights(const Frame& frame);
+    void padAdded(int device);
+    void padRemoved(SDL_JoystickID id, Nanos now, Nanos real);
+    void padControl(SDL_JoystickID id, PadControl control, bool down, Nanos now, Nanos real);
+    void padAxis(SDL_JoystickID id, int axis, int value, Nanos now, Nanos real);
     void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
     bool presentDue(const Frame& frame) const;
     void presentIfDue(const Frame& frame, Nanos real);
@@ -115,7 +150,7 @@ class SdlHost final : public Host {
     void dropTextures();
     void toggleFullscreen();
     void screenshot() const;
-    static void sleep(Nanos real);
+    static bool sleep(Nanos real);
 
     SdlOptions options_;
     SDL_Window* window_ = nullptr;
@@ -139,10 +174,15 @@ class SdlHost final : public Host {
     std::deque<KeyEvent> pending_;  // stamped, not yet due
     Nanos lastEventTime_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> held_{};
-    // What the PC has been told of the lock keys; it starts with both off.
-    bool capsLock_ = false;
-    bool numLock_ = false;
-    bool locksMatched_ = false;
+    // How many host keys and pad controls hold each PC key down: it goes
+    // down with the first and up with the last.
+    std::array<int, KeyMap::kKeyIndices> pcHeld_{};
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        std::array<bool, kPadControls> held{};
+    };
+    std::map<SDL_JoystickID, Pad> pads_;
+    KeyboardLights titleLights_;  // what the title says
     bool closed_ = false;
     bool audioOpened_ = false;
 };
@@ -161,12 +201,12 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
         SDL_Quit();
         throw std::runtime_error("marlovex: no display (" + reason + "); run with --headless");
     }
-    int scale = options_.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, 640, 480};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = defaultScale({usable.w, usable.h});
-    }
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int scale = windowScale(options_.scale, {usable.w, usable.h});
+    if (scale < options_.scale)
+        std::fprintf(stderr, "marlovex: --scale %d does not fit the screen (%d x %d); using %d\n",
+                     options_.scale, usable.w, usable.h, scale);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("MARLOVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -200,10 +240,15 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     refreshInterval_ = 1'000'000'000 / hz;
     // Keys are keys here; no input method composes text out of them.
     SDL_StopTextInput();
+    // Pads plugged in now arrive as added devices at the first pump, like
+    // those plugged in later. Without the subsystem the keyboard still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "marlovex: no gamepads (%s)\n", SDL_GetError());
 }
 
 SdlHost::~SdlHost() {
     audio_.reset();
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     dropTextures();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -217,36 +262,35 @@ void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
     machineMinusReal_.store(pacer_.offset(), std::memory_order_release);
 }
 
-// For `real`. A short rest (the machine's calls come every few milliseconds)
-// is slept through whole and the display looked at after it: looking at it
-// costs a round of calls into the X library, and doing that only once a call
-// keeps an idle game at a small share of the CPU; a key waits at most that
-// long, and keeps the time it was pressed at. A longer one ends with the
-// first event, but never sleeps much longer than a quarter second: SDL holds
-// back a change of keyboard focus for a moment and hands it over only at a
-// later pump, and a waiting game should still let go of its keys when the
-// player switches away.
-void SdlHost::sleep(Nanos real) {
-    constexpr Nanos kShortRest = 2 * kSyncInterval;
-    if (real <= kShortRest) {
+// For `real`, or until the first event: a key is taken as it comes, not at
+// the end of the rest. (Waiting on the display's connection is one poll of
+// its socket; the whole milliseconds are slept on it, the rest of a
+// millisecond on the clock.) Never much longer than a quarter second: SDL
+// holds back a change of keyboard focus for a moment and hands it over only
+// at a later pump, and a waiting game should still let go of its keys when
+// the player switches away. True when an event ended it.
+bool SdlHost::sleep(Nanos real) {
+    if (real < kMillisecond) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(real, 0)));
-        return;
+        return false;
     }
-    Nanos ms = std::clamp<Nanos>(real / kMillisecond, 1, 250);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    Nanos ms = std::min<Nanos>(real / kMillisecond, 250);
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 // The display is looked at once a call: after the sleep when the machine is
 // ahead of real time, at once when it is not.
 Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
+    showLights(frame);
     Nanos real = realNow();
     reach(now, real);
     for (Nanos rest; (rest = pacer_.sleepBefore(now, real)) > 0;) {
         presentIfDue(frame, real);
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
-        sleep(rest);
+        const bool woken = sleep(rest);
         real = realNow();
+        if (woken) break;
     }
     pump(now);
     presentIfDue(frame, real);
@@ -257,6 +301,7 @@ Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
 
 Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
     frame_ = &frame;
+    showLights(frame);
     Nanos real = realNow();
     reach(now, real);
     auto reached = [&] {
@@ -293,7 +338,12 @@ void SdlHost::pump(Nanos now) {
     // SDL stamps events in its own 32-bit milliseconds; their age puts them
     // on our clock.
     Uint32 ticks = SDL_GetTicks();
-    bool focusGained = false;
+    // Wraps like the ticks; an event SDL took in during this very pump is a
+    // little younger than `ticks`.
+    const auto at = [&](Uint32 timestamp) {
+        auto age = static_cast<std::int32_t>(ticks - timestamp);
+        return real - std::max(age, 0) * kMillisecond;
+    };
     SDL_Event event;
     // One look at the display connection for the whole batch (each poll
     // would look again).
@@ -304,20 +354,31 @@ void SdlHost::pump(Nanos now) {
                 closed_ = true;
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                // Wraps like the ticks; an event SDL took in during this very
-                // pump is a little younger than `ticks`.
-                auto age = static_cast<std::int32_t>(ticks - event.key.timestamp);
-                key(event.key, now, real - std::max(age, 0) * kMillisecond);
+            case SDL_KEYUP:
+                key(event.key, now, at(event.key.timestamp));
                 break;
-            }
+            case SDL_CONTROLLERDEVICEADDED:
+                padAdded(event.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                padRemoved(event.cdevice.which, now, at(event.cdevice.timestamp));
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (event.cbutton.button < std::size(kPadButtons))
+                    padControl(event.cbutton.which, kPadButtons[event.cbutton.button],
+                               event.type == SDL_CONTROLLERBUTTONDOWN, now,
+                               at(event.cbutton.timestamp));
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                padAxis(event.caxis.which, event.caxis.axis, event.caxis.value, now,
+                        at(event.caxis.timestamp));
+                break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         releaseHeld(now, real);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        focusGained = true;
+                        if (options_.pauseOnFocusLoss) pauseForFocus(now, real);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -339,8 +400,6 @@ void SdlHost::pump(Nanos now) {
                 break;
         }
     }
-    // After the whole batch, so a lock key pressed in it is already counted.
-    if (focusGained || !locksMatched_) matchLocks(now, real);
     if (needsDraw_ && presentedAny_) draw();
     if (closed_) throw RunEnd{0, "window-closed"};
 }
@@ -350,21 +409,35 @@ void SdlHost::key(const SDL_KeyboardEvent& event, Nanos now, Nanos real) {
     if (event.repeat) return;
     SDL_Scancode code = event.keysym.scancode;
     bool down = event.type == SDL_KEYDOWN;
-    if (isWindowKey(code)) {
+    // The PC key at this place; F11 and F12 are the window's unless the
+    // player mapped them to a key of the game.
+    std::optional<KeyEvent> place = pcKeyEvent(code, true, 0);
+    if (code == SDL_SCANCODE_F11) place = keyByName("F11");
+    if (code == SDL_SCANCODE_F12) place = keyByName("F12");
+    if (!place) return;
+    if (isWindowKey(code) && !options_.keys.mapped(*place)) {
         if (down && code == SDL_SCANCODE_F11) toggleFullscreen();
         if (down && code == SDL_SCANCODE_F12) screenshot();
         return;
     }
-    std::optional<KeyEvent> pc = pcKeyEvent(code, down, 0);
-    if (!pc) return;
-    if (!pc->pause) {
-        // A key that went down before the window had it is not the PC's to release.
-        if (!down && !held_[code]) return;
-        held_[code] = down;
+    // A key that went down before the window had it is not the PC's to release.
+    if (down == held_[code]) return;
+    held_[code] = down;
+    press(options_.keys.key(*place), down, now, real);
+}
+
+// One host key or pad control going down or up, as the PC key it gives.
+// Pause sends its one press and has no release.
+void SdlHost::press(const std::optional<KeyEvent>& pcKey, bool down, Nanos now, Nanos real) {
+    if (!pcKey) return;
+    KeyEvent event = *pcKey;
+    event.down = down;
+    if (event.pause) {
+        if (down) queue(event, now, real);
+        return;
     }
-    queue(*pc, now, real);
-    if (down && code == SDL_SCANCODE_CAPSLOCK) capsLock_ = !capsLock_;
-    if (down && code == SDL_SCANCODE_NUMLOCKCLEAR) numLock_ = !numLock_;
+    int& holders = pcHeld_[KeyMap::index(event)];
+    if (down ? holders++ == 0 : holders > 0 && --holders == 0) queue(event, now, real);
 }
 
 void SdlHost::queue(KeyEvent event, Nanos now, Nanos real) {
@@ -376,28 +449,96 @@ void SdlHost::queue(KeyEvent event, Nanos now, Nanos real) {
 void SdlHost::releaseHeld(Nanos now, Nanos real) {
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
         if (!held_[code]) continue;
-        held_[code] = false;
-        if (auto up = pcKeyEvent(static_cast<SDL_Scancode>(code), false, 0)) queue(*up, now, real);
+        SDL_Keysym keysym{};
+        keysym.scancode = static_cast<SDL_Scancode>(code);
+        SDL_KeyboardEvent up{};
+        up.type = SDL_KEYUP;
+        up.keysym = keysym;
+        key(up, now, real);
     }
+    for (auto& [id, pad] : pads_)
+        for (std::size_t c = 0; c < kPadControls; ++c)
+            if (pad.held[c]) padControl(id, static_cast<PadControl>(c), false, now, real);
 }
 
-// The PC's Caps Lock and Num Lock follow the host's: at the start and whenever
-// the window gets the keyboard back (the host's locks may have changed
-// meanwhile), a tap of the lock key for each one that differs. In between, the
-// lock keys the player presses here keep both sides in step.
-void SdlHost::matchLocks(Nanos now, Nanos real) {
-    SDL_Keymod mod = SDL_GetModState();
-    auto tap = [&](PcKey key) {
-        queue({.scan = key.scan, .extended = key.extended, .down = true}, now, real);
-        queue({.scan = key.scan, .extended = key.extended, .down = false}, now, real);
+// The player went to another window: the game waits for him, as if he had
+// pressed Pause, unless it waits already or the command shell has the keys
+// (a Pause there would hold the shell, which runs on).
+void SdlHost::pauseForFocus(Nanos now, Nanos real) {
+    if (frame_ == nullptr || frame_->keyboard.paused || frame_->keyboard.shell) return;
+    for (const KeyEvent& e : pending_)
+        if (e.pause) return;  // one on its way already
+    press(keyByName("Pause"), true, now, real);
+}
+
+void SdlHost::showLights(const Frame& frame) {
+    const KeyboardLights& lights = frame.keyboard;
+    if (lights.capsLock == titleLights_.capsLock && lights.numLock == titleLights_.numLock) return;
+    titleLights_ = lights;
+    // X takes a UTF-8 title for what it is only in a UTF-8 locale; the
+    // program's own stays "C", so that no number is ever written otherwise.
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, windowTitle(lights).c_str());
+    if (utf8) std::setlocale(LC_CTYPE, ctype.c_str());
+}
+
+// ---- gamepads ----
+
+void SdlHost::padAdded(int device) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    if (id < 0 || pads_.contains(id)) return;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(device))
+        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))].controller =
+            controller;
+}
+
+// A pad pulled out lets go of everything it held.
+void SdlHost::padRemoved(SDL_JoystickID id, Nanos now, Nanos real) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    for (std::size_t c = 0; c < kPadControls; ++c)
+        if (it->second.held[c]) padControl(id, static_cast<PadControl>(c), false, now, real);
+    SDL_GameControllerClose(it->second.controller);
+    pads_.erase(it);
+}
+
+void SdlHost::padControl(SDL_JoystickID id, PadControl control, bool down, Nanos now, Nanos real) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    bool& held = it->second.held[static_cast<std::size_t>(control)];
+    if (held == down) return;
+    held = down;
+    press(options_.keys.pad(control), down, now, real);
+}
+
+// A stick's axis is two controls, one each way; a trigger is one.
+void SdlHost::padAxis(SDL_JoystickID id, int axis, int value, Nanos now, Nanos real) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    const auto push = [&](PadControl control, int travel) {
+        const bool held = it->second.held[static_cast<std::size_t>(control)];
+        if (!held && travel >= kAxisPress) padControl(id, control, true, now, real);
+        if (held && travel < kAxisRelease) padControl(id, control, false, now, real);
     };
-    bool caps = (mod & KMOD_CAPS) != 0;
-    bool num = (mod & KMOD_NUM) != 0;
-    if (caps != capsLock_) tap(kCapsLockKey);
-    if (num != numLock_) tap(kNumLockKey);
-    capsLock_ = caps;
-    numLock_ = num;
-    locksMatched_ = true;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            push(PadControl::StickLeft, -value);
+            push(PadControl::StickRight, value);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            push(PadControl::StickUp, -value);
+            push(PadControl::StickDown, value);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            push(PadControl::LeftTrigger, value);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            push(PadControl::RightTrigger, value);
+            break;
+        default:
+            break;
+    }
 }
 
 void SdlHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
@@ -574,7 +715,7 @@ void SdlHost::screenshot() const {
 void SdlHost::tone(const ToneSpan& span) {
     if (!audioOpened_ && !options_.mute) {
         audioOpened_ = true;
-        audio_ = std::make_unique<SdlAudio>(machineMinusReal_);
+        audio_ = std::make_unique<SdlAudio>(machineMinusReal_, options_.volumePercent / 100.0f);
         reach(span.start, realNow(), 0);
     }
     if (audio_) audio_->tone(span);

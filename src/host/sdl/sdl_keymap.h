@@ -28,9 +28,4 @@ bool isWindowKey(SDL_Scancode code);
 // Pause sends one press (scan 0x45, `pause` set) and nothing on release.
 std::optional<KeyEvent> pcKeyEvent(SDL_Scancode code, bool down, Nanos time);
 
-// The lock keys, for the synthetic taps that bring the PC's lock state to
-// the host's.
-constexpr PcKey kCapsLockKey{0x3A, false};
-constexpr PcKey kNumLockKey{0x45, false};
-
 }  // namespace host
