@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,10 @@ void BM_WindowKeyToScreen(benchmark::State& state) {
             // The next press at another point of the window's cycles.
             std::this_thread::sleep_for(std::chrono::microseconds(120'000 + (i * 7919) % 40'000));
         }
+        // Stopped as a player's desktop would: the record is put in place on
+        // the way out.
+        kill(game.pid(), SIGTERM);
+        game.exitStatus(5s);
         game.stop();
         state.SetIterationTime(1);
     }
