@@ -2,6 +2,23 @@
 // text screen, with the keyboard going to it, until it exits.
 #include "platform/shell.h"
 
+#if MARLOVEX_NO_SHELL_PROCESS
+
+#include "platform/screen.h"
+#include "platform/shell_line.h"
+
+namespace pc {
+
+// The browser has no command interpreter to start: the box stays, a line
+// says so, and EXIT returns as it would from the shell.
+void runCommandShell() {
+    runLineShell(cp437("No command shell in the browser."));
+}
+
+}  // namespace pc
+
+#else
+
 #include <string>
 
 #include "platform/costs.h"
@@ -77,3 +94,5 @@ void runCommandShell() {
 }
 
 }  // namespace pc
+
+#endif
