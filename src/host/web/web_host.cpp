@@ -43,6 +43,9 @@ EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
 EM_JS(void, web_persist, (), {
     Module.web.persist();
 });
+EM_JS(void, web_persist_if_changed, (), {
+    Module.web.persistIfChanged();
+});
 EM_JS(void, web_final_frame, (), {
     Module.web.finalFrame();
 });
@@ -100,11 +103,13 @@ class WebHost final : public Host {
     void present(const Frame& frame);
     void draw(int first, int count);
     void playUpTo(Nanos machine, Nanos real);
+    void keepFiles(Nanos real);
 
     double pace_;
     bool sound_;
     Pacer pacer_;
     Nanos lastYield_ = 0;
+    Nanos lastLook_ = 0;
 
     FrameRenderer shown_;
     bool presentedAny_ = false;
@@ -158,8 +163,11 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     pump(now);
     presentIfDue(frame, real);
     playUpTo(now, real);
+    keepFiles(real);
     deliverDue(now, events);
-    Nanos next = now + kSyncInterval;
+    // Faster than real time (the tests' pace) the slices grow with the pace:
+    // the browser's timers are no finer than a few milliseconds.
+    Nanos next = now + kSyncInterval * static_cast<Nanos>(std::max(1.0, pace_));
     return pending_.empty() ? next : std::min(next, pending_.front().time);
 }
 
@@ -179,6 +187,7 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
         if (reached()) return deadline;
         presentIfDue(frame, real);
         playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
+        keepFiles(real);
         Nanos rest = deadline == kNever ? kMaxRest : pacer_.realAt(deadline) - real;
         rest = std::min(rest, kMaxRest * static_cast<Nanos>(pace_));
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
@@ -317,6 +326,14 @@ void WebHost::finalFrame(const Frame& frame) {
         if (web_take_resized() != 0) draw(0, shown_.image().height);
         emscripten_sleep(50);
     }
+}
+
+// The score table is written whole by the game; a second later at most the
+// browser keeps it too (a tab closed on the table keeps the game's score).
+void WebHost::keepFiles(Nanos real) {
+    if (real - lastLook_ < 1000 * kMillisecond * static_cast<Nanos>(pace_)) return;
+    lastLook_ = real;
+    web_persist_if_changed();
 }
 
 // ---- the speaker ----

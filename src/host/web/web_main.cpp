@@ -3,6 +3,7 @@
 // on it. The score table lives in the browser's storage, mounted by the page
 // as the current directory.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,6 +64,10 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The page's files are made as a login shell's would be: readable by
+    // all, writable by their owner (Emscripten's process starts with a mask
+    // that leaves new files no permissions at all).
+    ::umask(022);
     char* save = web_save_directory();
     if (save != nullptr && *save != '\0' && ::chdir(save) != 0)
         std::fprintf(stderr, "marlovex: cannot keep scores in %s\n", save);

@@ -202,6 +202,7 @@
     }
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    web.pictureSize = [width, height];
     web.frames++;
     web.lastPresent = performance.now();
     if (web.firstFrameAt === null) web.firstFrameAt = web.lastPresent;
@@ -257,6 +258,22 @@
   };
 
   // ---- the score table ----
+  // Whatever changed in the score directory goes to the browser's storage:
+  // the host looks once a second, and at the program's end.
+  var savedStamp = -1;
+  web.persistIfChanged = function () {
+    var stamp = 0;
+    FS.readdir(web.saveDirectory).forEach(function (name) {
+      if (name === "." || name === "..") return;
+      var st = FS.stat(web.saveDirectory + "/" + name);
+      stamp = Math.max(stamp, st.mtime.getTime() + st.size);
+    });
+    if (savedStamp === -1) savedStamp = stamp;
+    if (stamp !== savedStamp) {
+      savedStamp = stamp;
+      web.persist();
+    }
+  };
   web.persist = function () {
     FS.syncfs(false, function (error) {
       if (error) {
