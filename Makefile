@@ -48,9 +48,12 @@ test: format-check smoke-release build-test build-sanitize
 # marlovex.wasm, marlovex.data) that any web server can serve. Debian's emcc
 # runs its optimizer under Node, which needs to be told where Debian keeps
 # Node's modules.
+# Warnings stop the page's build only in the tests (web-test), never a
+# player's make web.
 EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+WEB_WERROR ?= OFF
 web: deps-web
-	@$(EMSDK_ENV) emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@$(EMSDK_ENV) emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_WERROR=$(WEB_WERROR) $(CMAKE_FLAGS) >/dev/null
 	@$(EMSDK_ENV) cmake --build build/web -j $(JOBS)
 
 web-serve: web
@@ -63,8 +66,9 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 
 # The page in headless chromium: the play, the keys, the scores after a
 # reload, and the same end state as the headless program for one script.
+web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=build/test/marlovex node --test tests/web/
+	MARLOVEX_BINARY=build/test/marlovex node --test tests/web/page.test.mjs
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs
