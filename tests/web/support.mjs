@@ -238,7 +238,12 @@ export async function waitForScreen(page, test, what, timeout = 60000) {
     screen = await readScreen(page);
     if (test(screen)) return screen;
     const left = end - Date.now();
-    if (left <= 0) throw new Error(`no ${what} on the screen; it shows:\n${screen.text}`);
+    if (left <= 0) {
+      // The page as it was, for a look at what went wrong.
+      const shot = path.join(os.tmpdir(), `marlovex-web-failure-${process.pid}-${Date.now()}.png`);
+      await page.screenshot({ path: shot }).catch(() => {});
+      throw new Error(`no ${what} on the screen (page: ${shot}); it shows:\n${screen.text}`);
+    }
     // The next look is at a picture the page has shown since.
     await page
       .waitForFunction((n) => Module.web.frames > n, { timeout: left }, frames)

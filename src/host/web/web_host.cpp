@@ -29,6 +29,10 @@ EM_JS(void, web_view_size, (int* size), {
     HEAP32[size >> 2] = s[0];
     HEAP32[(size >> 2) + 1] = s[1];
 });
+// Sleeps until `ms` have passed or a key event comes, whichever is first.
+EM_JS(void, web_sleep, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) { Module.web.sleep(ms, wakeUp); });
+});
 EM_JS(int, web_take_resized, (), {
     return Module.web.takeResized();
 });
@@ -36,6 +40,9 @@ EM_JS(void, web_present, (const unsigned* rgb, int width, int height, int first,
                           const int* place), {
     Module.web.present(HEAPU32.subarray(rgb >> 2, (rgb >> 2) + width * height), width, height,
                        first, count, HEAP32.subarray(place >> 2, (place >> 2) + 6));
+});
+EM_JS(int, web_may_present, (), {
+    return Module.web.mayPresent();
 });
 EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
     Module.web.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count), delayMs);
@@ -58,14 +65,19 @@ namespace host {
 
 namespace {
 
-// A busy game is called back this often (machine time), as in the window.
-constexpr Nanos kSyncInterval = 8 * kMillisecond;
+// A busy game is called back this often (machine time) to pace it, to show
+// its picture and to play its sound. The window's 8 ms would do here too, but
+// each yield to the page costs a third of a millisecond of the browser's own
+// work, and 16 ms halves an idle level's CPU for nothing a player sees: the
+// page is drawn at most once a displayed frame (16.7 ms) anyway, and a key
+// wakes a sleeping game at once instead of waiting for the next call.
+constexpr Nanos kSyncInterval = 16 * kMillisecond;
 // The page gets its turn at least this often (real time), even from a game
 // that is behind: a browser that never gets its turn shows nothing.
 constexpr Nanos kMaxBusy = 12 * kMillisecond;
 // A wait sleeps at most this long at a time: the speaker's next stretch must
-// go to the browser well before it is due.
-constexpr Nanos kMaxRest = 8 * kMillisecond;
+// go to the browser before it is due.
+constexpr Nanos kMaxRest = 16 * kMillisecond;
 // The shell's prompt polls at its own pace; only a longer gap (a tab in the
 // background) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -145,8 +157,7 @@ WebHost::WebHost(const WebOptions& options)
 // ---- pacing ----
 
 void WebHost::sleep(Nanos real) {
-    const double ms = std::max<double>(static_cast<double>(real) / 1e6 / pace_, 0.0);
-    emscripten_sleep(static_cast<unsigned>(std::lround(ms)));
+    web_sleep(std::max<double>(static_cast<double>(real) / 1e6 / pace_, 0.0));
     lastYield_ = realNow();
 }
 
@@ -280,10 +291,14 @@ bool WebHost::presentDue(const Frame& frame) const {
 void WebHost::presentIfDue(const Frame& frame, Nanos real) {
     if (needsDraw_ && presentedAny_) draw(0, shown_.image().height);
     if (!presentDue(frame) || real < nextPresent_) return;
-    const bool first = !presentedAny_;
-    const Nanos interval = kRefreshInterval * static_cast<Nanos>(std::max(1.0, pace_));
+    // The browser shows the canvas at its next frame, whatever was drawn in
+    // it by then: a change is drawn at the first sync after the last drawing
+    // was shown, so the picture is at most one sync old when it is shown, and
+    // drawn at most once a displayed frame. Faster than real time it is
+    // drawn at most once a frame of machine time.
+    if (presentedAny_ && web_may_present() == 0) return;
     present(frame);
-    nextPresent_ = first ? real : std::max(nextPresent_ + interval, real + interval / 2);
+    nextPresent_ = pace_ > 1 ? real + kRefreshInterval * static_cast<Nanos>(pace_) : real;
 }
 
 void WebHost::present(const Frame& frame) {
@@ -324,7 +339,7 @@ void WebHost::finalFrame(const Frame& frame) {
         while (web_take_event(record) != 0)
             if (record[0] >= 0 && record[1] != 0) return;
         if (web_take_resized() != 0) draw(0, shown_.image().height);
-        emscripten_sleep(50);
+        web_sleep(50);
     }
 }
 
@@ -348,6 +363,14 @@ void WebHost::playUpTo(Nanos machine, Nanos real) {
     if (target - played_ > kMaxChunk) played_ = target - kMaxChunk;
     samples_.resize(static_cast<std::size_t>(target - played_));
     audio_.render(played_, samples_);
+    // Silence (or the speaker's last faint tail) is left out: the page then
+    // schedules nothing at all.
+    const bool silent = std::all_of(samples_.begin(), samples_.end(),
+                                    [](std::int16_t v) { return v >= -2 && v <= 2; });
+    if (silent) {
+        played_ = target;
+        return;
+    }
     const Nanos firstAt = played_ * 1'000'000'000 / kSampleRate;
     const double delayMs = static_cast<double>(pacer_.realAt(firstAt) + kAudioDelay - real) / 1e6;
     web_audio_push(samples_.data(), static_cast<int>(samples_.size()), delayMs);

@@ -132,15 +132,40 @@
     event.preventDefault();
     if (event.repeat) return;  // the PC makes its own repeat
     events.push([i, down ? 1 : 0, event.timeStamp, locks(event)]);
+    wakeNow();
   }
   window.addEventListener("keydown", function (e) { key(e, true); }, true);
   window.addEventListener("keyup", function (e) { key(e, false); }, true);
   // Losing the keyboard lets go of every key.
   function lost() {
-    if (running) events.push([-1, 0, performance.now(), 0]);
+    if (running) {
+      events.push([-1, 0, performance.now(), 0]);
+      wakeNow();
+    }
   }
   window.addEventListener("blur", lost);
   document.addEventListener("visibilitychange", function () { if (document.hidden) lost(); });
+  // The program sleeps until its time or the next key event: a key wakes it
+  // at once.
+  var wake = null;
+  web.sleep = function (ms, wakeUp) {
+    var timer = 0;
+    var done = function () {
+      if (wake !== done) return;
+      wake = null;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    wake = done;
+    if (events.length > 0) {
+      setTimeout(done, 0);
+      return;
+    }
+    timer = setTimeout(done, ms);
+  };
+  function wakeNow() {
+    if (wake) wake();
+  }
   web.takeEvent = function (out) {
     if (events.length === 0) return 0;
     var e = events.shift();
@@ -165,6 +190,8 @@
     return r ? 1 : 0;
   };
   var placed = "";
+  var painted = true;
+  web.mayPresent = function () { return painted ? 1 : 0; };
   // rgb: the picture as 0xRRGGBB words; rows [first, first + count) changed;
   // place: x, y, width, height in the view, and the whole multiples.
   web.present = function (rgb, width, height, first, count, place) {
@@ -202,6 +229,10 @@
     }
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    // One drawing a displayed frame: the next waits for the browser to have
+    // shown this one.
+    painted = false;
+    requestAnimationFrame(function () { painted = true; });
     web.pictureSize = [width, height];
     web.frames++;
     web.lastPresent = performance.now();
@@ -232,15 +263,9 @@
     }
     if (!context) return;
     web.audio.contextState = context.state;
-    var now = context.currentTime;
-    if (context.getOutputTimestamp) {
-      var stamp = context.getOutputTimestamp();
-      if (stamp.performanceTime > 0)
-        now = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
-    }
-    // When the device's own latency is longer than the delay asked for,
-    // the stream starts a little later and stays continuous from there.
-    var at = now + delayMs / 1000;
+    // The delay counts from the moment the browser takes the buffer; its own
+    // output latency comes on top.
+    var at = context.currentTime + delayMs / 1000;
     if (nextStart >= context.currentTime && Math.abs(at - nextStart) < 0.05) at = nextStart;
     if (at < context.currentTime) {
       at = context.currentTime + 0.005;

@@ -68,24 +68,37 @@ function chromiumTicks(root) {
       ticks.set(pid, Number(fields[11]) + Number(fields[12]));
     } catch {}
   }
-  let total = 0;
+  const byType = {};
   for (const pid of all) {
     for (let p = pid; p && p !== "0"; p = parent.get(p)) {
       if (p === String(root)) {
-        total += ticks.get(pid) ?? 0;
+        let type = "browser";
+        try {
+          const m = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").match(/--type=([a-z-]+)/);
+          if (m) type = m[1];
+        } catch {}
+        byType[type] = (byType[type] ?? 0) + (ticks.get(pid) ?? 0);
         break;
       }
     }
   }
-  return total;
+  return byType;
 }
 const root = chromium.browser.process().pid;
 const idleSeconds = 10;
 const before = chromiumTicks(root);
 const wallBefore = performance.now();
 await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-const cpu = (chromiumTicks(root) - before) / clockTicks / ((performance.now() - wallBefore) / 1000);
-console.log(`CPU of the page's processes, level 1, idle player: ${(cpu * 100).toFixed(1)} % of a core   goal: under 10 %`);
+const after = chromiumTicks(root);
+const seconds = (performance.now() - wallBefore) / 1000;
+const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / seconds;
+const types = Object.keys(after);
+const cpu = types.reduce((sum, type) => sum + share(type), 0);
+console.log(
+  `CPU of the page's processes, level 1, idle player: ${(cpu * 100).toFixed(1)} % of a core (` +
+    types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
+    ")   goal: under 10 %",
+);
 
 // Key press to the first animation frame whose canvas shows a change in a
 // region: the keydown's own time stamp to that frame's.
