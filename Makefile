@@ -68,7 +68,7 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 # reload, and the same end state as the headless program for one script.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=build/test/marlovex node --test tests/web/page.test.mjs
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs

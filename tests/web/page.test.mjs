@@ -146,6 +146,12 @@ test("a game in the page, from the start card to the score table after a reload"
     assert.equal(await page.evaluate(() => document.getElementById("again").hidden), false);
   });
 
+  await t.test("Play again starts a new game from its title", async () => {
+    await page.click("#again");
+    await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "the title of the new game");
+    assert.equal(await page.evaluate(() => document.getElementById("again").hidden), true);
+  });
+
   await t.test("after a reload the table still holds the name", async () => {
     await openReady(page, server.url);
     const stored = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/scores/scores.dat")));
@@ -157,7 +163,7 @@ test("a game in the page, from the start card to the score table after a reload"
 });
 
 test("a key script gives the same end state in the page as headless", async () => {
-  const binary = process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex");
+  const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
   assert.ok(fs.existsSync(binary), `no program ${binary} (make build-test)`);
   // Through the opening to the fight, some fire and moves, and a look at the
   // state in the middle of it.
