@@ -81,7 +81,8 @@ constexpr Nanos kMaxRest = 16 * kMillisecond;
 // The shell's prompt polls at its own pace; only a longer gap (a tab in the
 // background) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
-// The page shows at most this often (it is composited at the display's rate).
+// A display frame: faster than real time the picture is drawn at most once
+// per frame of machine time.
 constexpr Nanos kRefreshInterval = 1'000'000'000 / 60;
 
 // The speaker's samples are made this far behind machine time, so that a key
