@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak
+.PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
@@ -15,6 +15,9 @@ deps-deb:
 
 deps-test:
 	@./scripts/install-deps.sh test
+
+deps-web:
+	@./scripts/install-deps.sh web
 
 # Our own development builds stop on a warning; a player's build never does.
 DEV_FLAGS = -DMARLOVEX_WERROR=ON
@@ -51,6 +54,36 @@ check-deb: deb deps-test
 test: format-check smoke-release check-deb build-test build-sanitize
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	$(MAKE) web-test
+
+# The browser build: build/web/ is a static page (index.html, marlovex.js,
+# marlovex.wasm, marlovex.data) that any web server can serve. Debian's emcc
+# runs its optimizer under Node, which needs to be told where Debian keeps
+# Node's modules.
+# Warnings stop the page's build only in the tests (web-test), never a
+# player's make web.
+EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+WEB_WERROR ?= OFF
+web: deps-web
+	@$(EMSDK_ENV) emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_WERROR=$(WEB_WERROR) $(CMAKE_FLAGS) >/dev/null
+	@$(EMSDK_ENV) cmake --build build/web -j $(JOBS)
+
+web-serve: web
+	cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+
+# The page's test driver (puppeteer-core, no browser of its own: it drives
+# Debian's chromium), installed from the committed lock file.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	@cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+
+# The page in headless chromium: the play, the keys, the scores after a
+# reload, and the same end state as the headless program for one script.
+web-test: WEB_WERROR = ON
+web-test: web build-test tests/web/node_modules/.package-lock.json
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs
+
+bench-web: web tests/web/node_modules/.package-lock.json
+	node tests/web/bench/web_bench.mjs
 
 bench: build-test
 	./build/test/marlovex_bench

@@ -2,20 +2,30 @@
 # Installs the Debian packages MARLOVEX needs.
 #   install-deps.sh        what building and playing the game needs
 #   install-deps.sh deb    that, and what building the Debian package needs
-#   install-deps.sh test   all that, and the tools the tests and benchmarks use
+#   install-deps.sh web    that, and what building the browser build needs
+#   install-deps.sh test   all of that, and the tools the tests and benchmarks
+#                          use (a browser among them, for the web page's test)
 # Does nothing when they are all present already.
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
 libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
+# The browser build: Debian's Emscripten (its own SDL2, zlib and libpng would
+# be downloaded at build time, so the web build uses none of them) and Node
+# for the page's test driver. Some Node packages bring npm along; Debian's
+# own npm is asked for only where the command is missing (it cannot be
+# installed beside those).
+WEB_PACKAGES="emscripten nodejs python3"
+command -v npm >/dev/null 2>&1 || WEB_PACKAGES="$WEB_PACKAGES npm"
 case "${1:-play}" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev clang clang-format
+  web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;
-  *) echo "usage: install-deps.sh [play|deb|test]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|deb|web|test]" >&2; exit 2 ;;
 esac
 
 missing=""

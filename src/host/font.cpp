@@ -2,7 +2,9 @@
 // The glyphs stay in the system's files; nothing of them is kept here.
 #include "host/font.h"
 
+#if !MARLOVEX_NO_ZLIB
 #include <zlib.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,27 @@ constexpr std::uint8_t kPsf1HasTable = 0x02;
 constexpr std::uint16_t kTableSequence = 0xFFFE;
 constexpr std::uint16_t kTableEnd = 0xFFFF;
 
+#if MARLOVEX_NO_ZLIB
+// A build without zlib (the browser's) has the fonts unpacked when it was
+// built, under the same names without .gz, and reads them as they are.
+bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+    std::string plain = path;
+    if (plain.ends_with(".gz")) plain.resize(plain.size() - 3);
+    std::FILE* file = std::fopen(plain.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::uint8_t chunk[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) error = "cannot read";
+    return !failed;
+}
+#else
 bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
     errno = 0;
     gzFile file = gzopen(path.c_str(), "rb");
@@ -41,6 +64,7 @@ bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::st
     gzclose(file);
     return true;
 }
+#endif
 
 std::string fontPath(const char* name) {
     return std::string(kConsoleFontDirectory) + "/" + name;

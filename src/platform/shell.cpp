@@ -2,11 +2,30 @@
 // text screen, with the keyboard going to it, until it exits.
 #include "platform/shell.h"
 
+#if MARLOVEX_NO_SHELL_PROCESS
+
+#include "platform/screen.h"
+#include "platform/shell_line.h"
+
+namespace pc {
+
+// The browser has no command interpreter to start: the box stays, a line
+// says so, and EXIT returns as it would from the shell.
+void runCommandShell() {
+    runLineShell(cp437("No command shell in the browser."));
+}
+
+}  // namespace pc
+
+#else
+
 #include <string>
 
 #include "platform/costs.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/screen.h"
+#include "platform/shell_line.h"
 #include "platform/shell_process.h"
 #include "platform/shell_terminal.h"
 
@@ -36,60 +55,14 @@ class RawKeys {
     RawKeys& operator=(const RawKeys&) = delete;
 };
 
-bool isExit(const std::string& line) {
-    std::size_t first = line.find_first_not_of(' ');
-    std::size_t last = line.find_last_not_of(' ');
-    if (first == std::string::npos || last - first + 1 != 4) return false;
-    std::string word = line.substr(first, 4);
-    for (char& c : word) c = static_cast<char>(c | 0x20);
-    return word == "exit";
-}
-
-// With the shell switched off the screen is the same and so is the way
-// back: the player types EXIT (in any case) and Enter. Anything else typed
-// is answered with the same line again. No process runs, so this waits for
-// keys as the game's own waits do, in machine time.
-void switchedOffShell() {
-    constexpr const char* kSwitchedOff = "The command shell is switched off.\r\n";
-    Terminal terminal(frame());
-    RawKeys keys;
-    terminal.output(kSwitchedOff);
-    if (terminal.show(frame())) touchFrame();
-    std::string line;
-    for (;;) {
-        RawKeyPress press;
-        while (takeRawKeyPress(press)) {
-            if (press.scan == 0x1C) {  // Enter, either of them
-                terminal.output("\r\n");
-                if (isExit(line)) {
-                    terminal.show(frame());
-                    touchFrame();
-                    return;
-                }
-                terminal.output(kSwitchedOff);
-                line.clear();
-            } else if (press.scan == 0x0E && !press.extended) {  // Backspace
-                if (!line.empty()) {
-                    line.pop_back();
-                    terminal.output("\b \b");
-                }
-            } else if (press.ascii >= 0x20 && press.ascii < 0x7F && !press.ctrl && !press.alt &&
-                       line.size() < Terminal::kColumns - 1) {
-                line += press.ascii;
-                terminal.output(std::string(1, press.ascii));
-            }
-        }
-        if (terminal.show(frame())) touchFrame();
-        waitUntil(host::kNever, true);
-    }
-}
-
 }  // namespace
 
 void runCommandShell() {
     enter(cost::step());
+    // Switched off, the screen is the same and so is the way back: EXIT (in
+    // any case) and Enter; no process runs.
     if (machineConfig().shellOff) {
-        switchedOffShell();
+        runLineShell(cp437("The command shell is switched off."));
         return;
     }
     // The shell starts on the screen as the game left it (the box with its
@@ -133,3 +106,5 @@ void runCommandShell() {
 }
 
 }  // namespace pc
+
+#endif

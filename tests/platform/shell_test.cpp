@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "platform/screen.h"
 #include "platform/shell.h"
 #include "platform/shell_process.h"
 #include "platform/shell_terminal.h"
@@ -682,24 +683,32 @@ TEST_F(CommandShellTest, JobsLeftRunningEndWithTheShell) {
 }
 
 // --no-shell: the box stays, no process starts, and EXIT still returns.
+// The switched-off shell prints through the text screen, so the box is put
+// there with the screen's own cursor below it.
+void showBoxScreen() {
+    pc::setScreenMode(0, 0);
+    pc::frame() = boxScreen();
+    pc::locateCursor(5, 1);
+}
+
 TEST_F(CommandShellTest, SwitchedOffTheBoxStaysAndExitReturns) {
     pc::resetMachine(host_, {.until = 10'000 * kMs, .shellOff = true});
-    pc::frame() = boxScreen();
+    showBoxScreen();
     writeFile(home_ + "/.shrc", "echo a shell ran > \"$HOME/ran\"\n");
     setenv("ENV", (home_ + "/.shrc").c_str(), 1);
     script({{"ls\r", 20}, {"Exit\r", 200}});
     pc::runCommandShell();
     EXPECT_TRUE(boxStillThere());
     EXPECT_EQ(row(5), "The command shell is switched off.");
-    EXPECT_EQ(row(6), "ls");
+    EXPECT_EQ(row(6), "> ls");
     EXPECT_EQ(row(7), "The command shell is switched off.");
-    EXPECT_EQ(row(8), "Exit");
+    EXPECT_EQ(row(8), "> Exit");
     EXPECT_FALSE(std::filesystem::exists(home_ + "/ran"));
     expectNothingLeft();
 
     // Nobody types EXIT: a headless run ends as any wait for a key does.
     pc::resetMachine(host_, {.shellOff = true});
-    pc::frame() = boxScreen();
+    showBoxScreen();
     script({{"exi\r", 20}});
     try {
         pc::runCommandShell();

@@ -1,0 +1,387 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/audio_render.h"
+#include "host/frame.h"
+#include "host/render.h"
+#include "host/sdl/sdl_geometry.h"
+#include "host/sdl/sdl_pacing.h"
+#include "host/web/web_keymap.h"
+
+// The page's side of the host, in web_page.js; each of these only hands over
+// to it.
+// clang-format off
+EM_JS(void, web_set_keys, (const char* codes), {
+    Module.web.setKeys(UTF8ToString(codes).split(","));
+});
+EM_JS(int, web_take_event, (double* out), {
+    return Module.web.takeEvent(HEAPF64.subarray(out >> 3, (out >> 3) + 4));
+});
+EM_JS(void, web_view_size, (int* size), {
+    var s = Module.web.viewSize();
+    HEAP32[size >> 2] = s[0];
+    HEAP32[(size >> 2) + 1] = s[1];
+});
+// Sleeps until `ms` have passed or a key event comes, whichever is first.
+EM_JS(void, web_sleep, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) { Module.web.sleep(ms, wakeUp); });
+});
+EM_JS(int, web_take_resized, (), {
+    return Module.web.takeResized();
+});
+EM_JS(void, web_present, (const unsigned* rgb, int width, int height, int first, int count,
+                          const int* place), {
+    Module.web.present(HEAPU32.subarray(rgb >> 2, (rgb >> 2) + width * height), width, height,
+                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 6));
+});
+EM_JS(int, web_may_present, (), {
+    return Module.web.mayPresent();
+});
+EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
+    Module.web.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count), delayMs);
+});
+EM_JS(void, web_persist, (), {
+    Module.web.persist();
+});
+EM_JS(void, web_persist_if_changed, (), {
+    Module.web.persistIfChanged();
+});
+EM_JS(void, web_final_frame, (), {
+    Module.web.finalFrame();
+});
+EM_JS(void, web_key_delivered, (double realMs), {
+    Module.web.keyDelivered(realMs);
+});
+// clang-format on
+
+namespace host {
+
+namespace {
+
+// A busy game is called back this often (machine time) to pace it, to show
+// its picture and to play its sound. The window's 8 ms would do here too, but
+// each yield to the page costs a third of a millisecond of the browser's own
+// work, and 16 ms halves an idle level's CPU for nothing a player sees: the
+// page is drawn at most once a displayed frame (16.7 ms) anyway, and a key
+// wakes a sleeping game at once instead of waiting for the next call.
+constexpr Nanos kSyncInterval = 16 * kMillisecond;
+// The page gets its turn at least this often (real time), even from a game
+// that is behind: a browser that never gets its turn shows nothing.
+constexpr Nanos kMaxBusy = 12 * kMillisecond;
+// A wait sleeps at most this long at a time: the speaker's next stretch must
+// go to the browser before it is due.
+constexpr Nanos kMaxRest = 16 * kMillisecond;
+// The shell's prompt polls at its own pace; only a longer gap (a tab in the
+// background) makes machine time stop following real time there.
+constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
+// A display frame: faster than real time the picture is drawn at most once
+// per frame of machine time.
+constexpr Nanos kRefreshInterval = 1'000'000'000 / 60;
+
+// The speaker's samples are made this far behind machine time, so that a key
+// stamped a little in the past and the tone it starts are both known by
+// then; they are played kAudioDelay behind machine time.
+constexpr Nanos kRenderLag = 5 * kMillisecond;
+constexpr std::int64_t kMinChunk = kSampleRate / 500;  // 2 ms
+constexpr std::int64_t kMaxChunk = kSampleRate / 5;    // 200 ms: longer gaps are skipped
+
+class WebHost final : public Host {
+  public:
+    explicit WebHost(const WebOptions& options);
+
+    Nanos sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) override;
+    Nanos wait(Nanos now, Nanos deadline, const Frame& frame,
+               std::vector<KeyEvent>& events) override;
+    void tone(const ToneSpan& span) override { audio_.tone(span); }
+    void cut(Nanos at) override { audio_.cut(at); }
+    Nanos realTimeNow(Nanos now) override;
+    void finalFrame(const Frame& frame) override;
+
+  private:
+    Nanos realNow() const { return static_cast<Nanos>(emscripten_get_now() * 1e6 * pace_); }
+    void sleep(Nanos real);
+    void pump(Nanos now);
+    void queue(KeyEvent event, Nanos now, Nanos real);
+    void releaseHeld(Nanos now, Nanos real);
+    void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
+    bool presentDue(const Frame& frame) const;
+    void presentIfDue(const Frame& frame, Nanos real);
+    void present(const Frame& frame);
+    void draw(int first, int count);
+    void playUpTo(Nanos machine, Nanos real);
+    void keepFiles(Nanos real);
+
+    double pace_;
+    bool sound_;
+    Pacer pacer_;
+    Nanos lastYield_ = 0;
+    Nanos lastLook_ = 0;
+
+    FrameRenderer shown_;
+    bool presentedAny_ = false;
+    std::uint64_t presentedGeneration_ = 0;
+    Nanos nextPresent_ = 0;
+    bool needsDraw_ = false;
+
+    std::deque<KeyEvent> pending_;
+    std::deque<Nanos> pendingReal_;  // when each pending key was pressed, for the page's figures
+    Nanos lastEventTime_ = 0;
+    std::vector<bool> held_;
+    bool capsLock_ = false;
+    bool numLock_ = false;
+
+    AudioRenderer audio_;
+    std::int64_t played_ = 0;  // the next sample to hand to the page
+    std::vector<std::int16_t> samples_;
+};
+
+WebHost::WebHost(const WebOptions& options)
+    : pace_(options.pace > 0 ? options.pace : 1.0),
+      sound_(!options.mute && options.pace == 1.0),
+      held_(webKeys().size(), false) {
+    std::string codes;
+    for (const WebKey& key : webKeys()) {
+        if (!codes.empty()) codes += ',';
+        codes += key.code;
+    }
+    web_set_keys(codes.c_str());
+    if (!sound_) audio_.setVolume(0);
+}
+
+// ---- pacing ----
+
+void WebHost::sleep(Nanos real) {
+    web_sleep(std::max<double>(static_cast<double>(real) / 1e6 / pace_, 0.0));
+    lastYield_ = realNow();
+}
+
+Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    Nanos real = realNow();
+    pacer_.reach(now, real);
+    Nanos rest = pacer_.sleepBefore(now, real);
+    if (rest > 0 || real - lastYield_ > kMaxBusy * static_cast<Nanos>(pace_)) {
+        presentIfDue(frame, real);
+        if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
+        sleep(rest);
+        real = realNow();
+    }
+    pump(now);
+    presentIfDue(frame, real);
+    playUpTo(now, real);
+    keepFiles(real);
+    deliverDue(now, events);
+    // Faster than real time (the tests' pace) the slices grow with the pace:
+    // the browser's timers are no finer than a few milliseconds.
+    Nanos next = now + kSyncInterval * static_cast<Nanos>(std::max(1.0, pace_));
+    return pending_.empty() ? next : std::min(next, pending_.front().time);
+}
+
+Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    Nanos real = realNow();
+    pacer_.reach(now, real);
+    auto reached = [&] {
+        return deadline != kNever && pacer_.machineAt(real) >= deadline - kMillisecond;
+    };
+    for (;;) {
+        pump(now);
+        if (!pending_.empty() && pending_.front().time <= deadline) {
+            Nanos at = std::max(now, pending_.front().time);
+            deliverDue(at, events);
+            return at;
+        }
+        if (reached()) return deadline;
+        presentIfDue(frame, real);
+        playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
+        keepFiles(real);
+        Nanos rest = deadline == kNever ? kMaxRest : pacer_.realAt(deadline) - real;
+        rest = std::min(rest, kMaxRest * static_cast<Nanos>(pace_));
+        if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
+        sleep(rest);
+        real = realNow();
+    }
+}
+
+Nanos WebHost::realTimeNow(Nanos now) {
+    Nanos real = realNow();
+    pacer_.reach(now, real, kShellMaxBehind);
+    return std::max(now, pacer_.machineAt(real));
+}
+
+// ---- keys ----
+
+void WebHost::pump(Nanos now) {
+    double record[4];
+    while (web_take_event(record) != 0) {
+        const int index = static_cast<int>(record[0]);
+        const Nanos real = static_cast<Nanos>(record[2] * 1e6 * pace_);
+        if (index < 0) {  // the page lost the keyboard
+            releaseHeld(now, real);
+            continue;
+        }
+        if (index >= static_cast<int>(held_.size())) continue;
+        const WebKey& key = webKeys()[static_cast<std::size_t>(index)];
+        const bool down = record[1] != 0;
+        std::optional<KeyEvent> pc = webKeyEvent(key.code, down, 0);
+        if (!pc) continue;
+        if (!pc->pause) {
+            // A key that went down before the page had it is not the PC's to release.
+            if (!down && !held_[static_cast<std::size_t>(index)]) continue;
+            held_[static_cast<std::size_t>(index)] = down;
+        }
+        // The PC's Caps Lock and Num Lock follow the browser's, which every
+        // key event carries: a tap of the lock key first for each one that
+        // differs (they may have changed while the page did not have the
+        // keyboard).
+        const int locks = static_cast<int>(record[3]);
+        const bool isCaps = key.code == "CapsLock", isNum = key.code == "NumLock";
+        auto tap = [&](std::uint8_t scan) {
+            queue({.scan = scan, .down = true}, now, real);
+            queue({.scan = scan, .down = false}, now, real);
+        };
+        if (!isCaps && !isNum) {
+            if (((locks & 1) != 0) != capsLock_) tap(0x3A);
+            if (((locks & 2) != 0) != numLock_) tap(0x45);
+            capsLock_ = (locks & 1) != 0;
+            numLock_ = (locks & 2) != 0;
+        }
+        queue(*pc, now, real);
+        if (down && isCaps) capsLock_ = !capsLock_;
+        if (down && isNum) numLock_ = !numLock_;
+    }
+    if (web_take_resized() != 0) needsDraw_ = true;
+}
+
+void WebHost::queue(KeyEvent event, Nanos now, Nanos real) {
+    event.time = pacer_.eventTime(real, now, lastEventTime_);
+    lastEventTime_ = event.time;
+    pending_.push_back(event);
+    pendingReal_.push_back(real);
+}
+
+void WebHost::releaseHeld(Nanos now, Nanos real) {
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        if (!held_[i]) continue;
+        held_[i] = false;
+        if (auto up = webKeyEvent(webKeys()[i].code, false, 0)) queue(*up, now, real);
+    }
+}
+
+void WebHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
+    while (!pending_.empty() && pending_.front().time <= upTo) {
+        if (pending_.front().down)
+            web_key_delivered(static_cast<double>(pendingReal_.front()) / 1e6 / pace_);
+        events.push_back(pending_.front());
+        pending_.pop_front();
+        pendingReal_.pop_front();
+    }
+}
+
+// ---- the picture ----
+
+bool WebHost::presentDue(const Frame& frame) const {
+    return !presentedAny_ || frame.generation != presentedGeneration_;
+}
+
+void WebHost::presentIfDue(const Frame& frame, Nanos real) {
+    if (needsDraw_ && presentedAny_) draw(0, shown_.image().height);
+    if (!presentDue(frame) || real < nextPresent_) return;
+    // The browser shows the canvas at its next frame, whatever was drawn in
+    // it by then: a change is drawn at the first sync after the last drawing
+    // was shown, so the picture is at most one sync old when it is shown, and
+    // drawn at most once a displayed frame. Faster than real time it is
+    // drawn at most once a frame of machine time.
+    if (presentedAny_ && web_may_present() == 0) return;
+    present(frame);
+    nextPresent_ = pace_ > 1 ? real + kRefreshInterval * static_cast<Nanos>(pace_) : real;
+}
+
+void WebHost::present(const Frame& frame) {
+    const int height = shown_.image().height;
+    const FrameRenderer::Rows rows = shown_.update(frame);
+    presentedAny_ = true;
+    presentedGeneration_ = frame.generation;
+    if (shown_.image().height != height) {
+        draw(0, shown_.image().height);
+    } else if (rows.count > 0) {
+        draw(rows.first, rows.count);
+    }
+}
+
+// The rows [first, first + count) of the picture go to the page, placed as the
+// window places it: whole multiples first, then a smooth fit at 4:3.
+void WebHost::draw(int first, int count) {
+    needsDraw_ = false;
+    const Image& image = shown_.image();
+    if (image.width <= 0 || image.height <= 0) return;
+    int view[2] = {0, 0};
+    web_view_size(view);
+    const Placement place = placeScreen({std::max(view[0], 1), std::max(view[1], 1)},
+                                        {image.width, image.height}, false);
+    const int placed[6] = {place.x,      place.y,         place.width,
+                           place.height, place.prescaleX, place.prescaleY};
+    web_present(image.rgb.data(), image.width, image.height, first, count, placed);
+}
+
+void WebHost::finalFrame(const Frame& frame) {
+    present(frame);
+    // The score table is written by now; the browser keeps it.
+    web_persist();
+    web_final_frame();
+    // The closing screen stays until a key.
+    for (;;) {
+        double record[4];
+        while (web_take_event(record) != 0)
+            if (record[0] >= 0 && record[1] != 0) return;
+        if (web_take_resized() != 0) draw(0, shown_.image().height);
+        web_sleep(50);
+    }
+}
+
+// The score table is written whole by the game; a second later at most the
+// browser keeps it too (a tab closed on the table keeps the game's score).
+void WebHost::keepFiles(Nanos real) {
+    if (real - lastLook_ < 1000 * kMillisecond * static_cast<Nanos>(pace_)) return;
+    lastLook_ = real;
+    web_persist_if_changed();
+}
+
+// ---- the speaker ----
+
+// Everything up to kRenderLag behind `machine` goes to the page, to be played
+// kAudioDelay behind machine time: the sample of machine time t is heard at
+// the real time the machine stood at t, plus the delay.
+void WebHost::playUpTo(Nanos machine, Nanos real) {
+    if (!sound_) return;
+    const std::int64_t target = sampleAt(machine - kRenderLag);
+    if (target - played_ < kMinChunk) return;
+    if (target - played_ > kMaxChunk) played_ = target - kMaxChunk;
+    samples_.resize(static_cast<std::size_t>(target - played_));
+    audio_.render(played_, samples_);
+    // Silence (or the speaker's last faint tail) is left out: the page then
+    // schedules nothing at all.
+    const bool silent = std::all_of(samples_.begin(), samples_.end(),
+                                    [](std::int16_t v) { return v >= -2 && v <= 2; });
+    if (silent) {
+        played_ = target;
+        return;
+    }
+    const Nanos firstAt = played_ * 1'000'000'000 / kSampleRate;
+    const double delayMs = static_cast<double>(pacer_.realAt(firstAt) + kAudioDelay - real) / 1e6;
+    web_audio_push(samples_.data(), static_cast<int>(samples_.size()), delayMs);
+    played_ = target;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeWebHost(const WebOptions& options) {
+    return std::make_unique<WebHost>(options);
+}
+
+}  // namespace host

@@ -1,0 +1,100 @@
+// The program in the page: the page's parameters arrive as command-line
+// options (web_page.js makes them), the web host is chosen, and the game runs
+// on it. The score table lives in the browser's storage, mounted by the page
+// as the current directory.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "host/web/web_host.h"
+#include "options.h"
+#include "platform/machine.h"
+#include "run_game.h"
+
+// clang-format off
+EM_JS(double, web_seconds_of_day, (), {
+    var d = new Date();
+    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
+});
+EM_JS(double, web_pace, (), {
+    return Module.web.pace;
+});
+EM_JS(char*, web_save_directory, (), {
+    return allocateUTF8(Module.web.saveDirectory);
+});
+EM_JS(void, web_program_ended, (int status), {
+    Module.web.programEnded(status);
+});
+EM_JS(void, web_fail, (const char* message), {
+    Module.web.fail(UTF8ToString(message));
+});
+// clang-format on
+
+namespace {
+
+// What a page can ask for. The rest of the program's options choose or set up
+// a window, or write files a page cannot reach.
+void refuseDesktopOptions(const Options& o) {
+    auto refuse = [](bool given, const char* name) {
+        if (given) throw OptionError(std::string(name) + " is not for the browser");
+    };
+    refuse(o.headless, "--headless");
+    refuse(!o.record.empty(), "--record");
+    refuse(!o.snapshots.empty(), "--snapshot (the browser takes the screenshots)");
+    refuse(!o.audioOut.empty(), "--audio-out");
+    refuse(o.scale != 0, "--scale");
+    refuse(o.fullscreen, "--fullscreen (the page's button and F11)");
+    refuse(o.integerScaling, "--integer-scaling");
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "marlovex: %s\n", message.c_str());
+    web_fail(message.c_str());
+    web_program_ended(2);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The page's files are made as a login shell's would be: readable by
+    // all, writable by their owner (Emscripten's process starts with a mask
+    // that leaves new files no permissions at all).
+    ::umask(022);
+    char* save = web_save_directory();
+    if (save != nullptr && *save != '\0' && ::chdir(save) != 0)
+        std::fprintf(stderr, "marlovex: cannot keep scores in %s\n", save);
+    std::free(save);
+
+    Options options;
+    std::vector<host::KeyEvent> script;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        refuseDesktopOptions(options);
+        if (!options.script.empty()) script = host::loadScript(options.script);
+    } catch (const std::runtime_error& e) {  // OptionError, ScriptError
+        return fail(e.what());
+    }
+
+    pc::MachineConfig config;
+    config.speedPercent = options.speedPercent;
+    config.startSecondsOfDay = options.clock.value_or(web_seconds_of_day());
+    config.seedFixed = options.seed.has_value();
+    config.seed = options.seed.value_or(0);
+    config.until = options.until.value_or(host::kNever);
+
+    host::WebOptions web;
+    web.pace = web_pace();
+    web.mute = options.mute;
+    std::unique_ptr<host::Host> inner = host::makeWebHost(web);
+    const int status = runGame(*inner, options, std::move(script), config);
+    web_program_ended(status);
+    return status;
+}

@@ -1,0 +1,160 @@
+// The page's figures in headless chromium on this machine: transfer size,
+// page load to first frame, key press to the frame that shows it, and the
+// CPU the page's processes take in level 1 with an idle player. Prints them.
+//   node tests/web/bench/web_bench.mjs    (make bench-web)
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+
+import { launch, openReady, readScreen, serve, waitForScreen, webDir } from "../support.mjs";
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+const ms = (n) => `${n.toFixed(1)} ms`;
+
+// ---- transfer size ----
+const files = ["index.html", "marlovex.js", "marlovex.wasm", "marlovex.data"];
+let raw = 0, gzipped = 0;
+for (const name of files) {
+  const body = fs.readFileSync(path.join(webDir, name));
+  raw += body.length;
+  gzipped += zlib.gzipSync(body, { level: 9 }).length;
+}
+console.log(`transfer size: ${kb(raw)} (${kb(gzipped)} with gzip -9)   goal: under 1536 KB, 600 KB compressed`);
+
+const server = await serve();
+const chromium = await launch();
+
+// ---- page load to first frame ----
+const loads = [], starts = [], readies = [];
+for (let i = 0; i < 7; ++i) {
+  const page = await chromium.browser.newPage();
+  await openReady(page, server.url + "?mute=1");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => Module.web.firstFrameAt !== null);
+  const t = await page.evaluate(() => ({
+    ready: Module.web.readyAt,
+    start: Module.web.firstFrameAt - Module.web.startedAt,
+  }));
+  readies.push(t.ready);
+  starts.push(t.start);
+  loads.push(t.ready + t.start);
+  await page.close();
+}
+console.log(
+  `page load to first frame: ${ms(median(loads))} median of ${loads.length} ` +
+    `(navigation to the start card ${ms(median(readies))}, start key to first frame ${ms(median(starts))})   goal: under 300 ms`,
+);
+
+// ---- one game: key latency and CPU ----
+const page = await chromium.browser.newPage();
+await openReady(page, server.url);
+await page.keyboard.press("Enter");
+await waitForScreen(page, (s) => s.text.includes("Hit Any Key to Continue..."), "the end of the demonstration", 120000);
+await page.keyboard.press("Space");
+await waitForScreen(page, (s) => /PHASER: 100\.0%/.test(s.rows[27] ?? ""), "the play screen");
+
+// CPU of every chromium process, level 1, no key pressed.
+const clockTicks = 100;
+function chromiumTicks(root) {
+  const all = fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p));
+  const parent = new Map();
+  const ticks = new Map();
+  for (const pid of all) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent.set(pid, fields[1]);
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+    } catch {}
+  }
+  const byType = {};
+  for (const pid of all) {
+    for (let p = pid; p && p !== "0"; p = parent.get(p)) {
+      if (p === String(root)) {
+        let type = "browser";
+        try {
+          const m = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").match(/--type=([a-z-]+)/);
+          if (m) type = m[1];
+        } catch {}
+        byType[type] = (byType[type] ?? 0) + (ticks.get(pid) ?? 0);
+        break;
+      }
+    }
+  }
+  return byType;
+}
+const root = chromium.browser.process().pid;
+const idleSeconds = 10;
+const before = chromiumTicks(root);
+const wallBefore = performance.now();
+await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
+const after = chromiumTicks(root);
+const seconds = (performance.now() - wallBefore) / 1000;
+const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / seconds;
+const types = Object.keys(after);
+const cpu = types.reduce((sum, type) => sum + share(type), 0);
+console.log(
+  `CPU of the page's processes, level 1, idle player: ${(cpu * 100).toFixed(1)} % of a core (` +
+    types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
+    ")   goal: under 10 %",
+);
+
+// Key press to the first animation frame whose canvas shows a change in a
+// region: the keydown's own time stamp to that frame's.
+async function latency(press, region) {
+  const waiting = page.evaluate(
+    ([x, y, w, h]) =>
+      new Promise((resolve) => {
+        const canvas = document.getElementById("screen");
+        const context = canvas.getContext("2d");
+        const sx = canvas.width / Module.web.pictureSize[0];
+        const sy = canvas.height / Module.web.pictureSize[1];
+        const sum = () => {
+          const d = context.getImageData(x * sx, y * sy, w * sx, h * sy).data;
+          let s = 0;
+          for (let i = 0; i < d.length; i += 4) s = (s * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0;
+          return s;
+        };
+        const base = sum();
+        let pressed = null;
+        window.addEventListener("keydown", (e) => { pressed = e.timeStamp; }, { once: true, capture: true });
+        const frame = (at) => {
+          if (pressed !== null && sum() !== base) resolve(at - pressed);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+        window.__armed = true;
+      }),
+    region,
+  );
+  await page.waitForFunction(() => window.__armed === true);
+  await page.evaluate(() => { window.__armed = false; });
+  await press();
+  return await waiting;
+}
+
+// The F2 prompt echoes each key at once: the host's own path from the key to
+// the screen.
+await page.keyboard.press("F2");
+await waitForScreen(page, (s) => s.rows.some((r) => r.startsWith("> ")) || s.rows.some((r) => r === ">"), "the prompt");
+const echo = [];
+for (let i = 0; i < 30; ++i) {
+  const screen = await readScreen(page);
+  const row = screen.rows.findLastIndex((r) => r.startsWith(">"));
+  echo.push(await latency(() => page.keyboard.press(i % 2 ? "KeyA" : "KeyB"), [0, row * 16, 640, 16]));
+}
+console.log(
+  `key press to the frame that shows it (F2 prompt echo): median ${ms(median(echo))}, ` +
+    `max ${ms(Math.max(...echo))} over ${echo.length}   goal: at most one animation frame (17 ms)`,
+);
+
+const audio = await page.evaluate(() => Module.web.audio);
+console.log(
+  `audio: played 30 ms behind machine time, plus the browser's output latency of ${ms((audio.latency ?? 0) * 1000)}; ` +
+    `${audio.late} buffer(s) started late`,
+);
+
+await page.close();
+await chromium.close();
+await server.close();

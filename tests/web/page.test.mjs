@@ -1,0 +1,196 @@
+// The web page in Debian's chromium, headless: the opening, the play with
+// real key presses, help, the shell prompt, the score table kept across a
+// reload, and the same end state as the headless program for one key script.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import {
+  headlessState,
+  launch,
+  openReady,
+  readScreen,
+  serve,
+  sourceDir,
+  waitForScreen,
+  watchConsole,
+} from "./support.mjs";
+
+let server, chromium;
+before(async () => {
+  server = await serve();
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+const has = (text) => (screen) => screen.text.includes(text);
+// The panel's figures: shields and phasers as "###.#%", then photons, ships
+// and the score.
+function panel(screen) {
+  const row = screen.rows[27] ?? "";
+  const powers = [...row.matchAll(/(\d+\.\d)%/g)].map((m) => Number(m[1]));
+  const score = row.match(/SCORE:\s*([\d,]+)/);
+  return { shields: powers[0], phasers: powers[1], score: score ? Number(score[1].replace(/,/g, "")) : NaN, row };
+}
+// Pixels of a colour within a box of the picture.
+function count(screen, colour, x0, y0, x1, y1) {
+  let n = 0;
+  for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) if (screen.pixel(x, y) === colour) ++n;
+  return n;
+}
+const kWhite = 0xffffff;
+const kGreen = 0x00aa00;
+
+async function tap(page, code) {
+  await page.keyboard.down(code);
+  await page.keyboard.up(code);
+}
+
+test("a game in the page, from the start card to the score table after a reload", async (t) => {
+  const page = await chromium.browser.newPage();
+  const errors = watchConsole(page);
+  await openReady(page, server.url);
+  // Nothing runs before the gesture.
+  assert.equal(await page.evaluate(() => Module.web.frames), 0);
+  // A table of four players below zero: the game's name goes to the top
+  // whatever it scores.
+  await page.evaluate(() => {
+    const records = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
+    FS.writeFile("/scores/scores.dat", records);
+  });
+
+  await t.test("a key starts the title, with its sound", async () => {
+    await page.keyboard.press("Enter");
+    await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "title");
+  });
+
+  await t.test("the instructions follow while the theme plays", async () => {
+    const before = await page.evaluate(() => ({ ...Module.web.audio }));
+    await waitForScreen(page, has("The CTRL Key is for the PHASERS."), "instructions");
+    const during = await page.evaluate(() => ({ ...Module.web.audio }));
+    assert.ok(during.frames > before.frames, "no audio frames while the theme plays");
+    assert.ok(during.sounding > before.sounding, "the audio frames are all silent");
+  });
+
+  let play;
+  await t.test("after the demonstration a key leads to the play screen with both ships and the panel", async () => {
+    await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 90000);
+    await tap(page, "Space");
+    play = await waitForScreen(page, (s) => panel(s).phasers === 100 && s.width === 640, "the play screen");
+    assert.match(play.rows[27], /SHIELD/);
+    assert.ok(count(play, kWhite, 0, 40, 320, 400) > 200, "no player's ship on the left");
+    assert.ok(count(play, kGreen, 320, 40, 640, 400) > 200, "no enemy ship on the right");
+  });
+
+  // The enemy's attacks switch the weapons off while they last: the keys go
+  // on until a shot gets through.
+  const nextFrames = async (n) => {
+    const shown = await page.evaluate(() => Module.web.frames);
+    await page.waitForFunction((m, k) => Module.web.frames >= m + k, {}, shown, n);
+  };
+  await t.test("left Ctrl fires the phasers: their power drops", async () => {
+    let fired = false, last = panel(play);
+    for (let i = 0; i < 200 && !fired; ++i) {
+      await tap(page, "ControlLeft");
+      await nextFrames(8);
+      const now = panel(await readScreen(page));
+      fired = now.phasers < last.phasers && now.phasers > last.phasers - 2;
+      last = now;
+    }
+    assert.ok(fired, `phaser power never dropped by a shot: ${last.row}`);
+  });
+
+  await t.test("F1 shows the help page, and two keys return to the fight", async () => {
+    await tap(page, "F1");
+    await waitForScreen(page, has("The CTRL Key is for the PHASERS."), "help page");
+    await tap(page, "Enter");
+    await tap(page, "Enter");
+    await waitForScreen(page, (s) => panel(s).phasers !== undefined && !has("PHASERS.")(s), "the fight again");
+  });
+
+  await t.test("F2 shows the box and the browser's line, and EXIT returns", async () => {
+    await tap(page, "F2");
+    const box = await waitForScreen(page, has("> "), "the shell's prompt");
+    assert.ok(box.text.includes("Type EXIT to Return to MARLOVEX"), box.text);
+    assert.ok(box.text.includes("No command shell in the browser."), box.text);
+    await page.keyboard.type("dir");
+    await tap(page, "Enter");
+    await waitForScreen(page, (s) => s.text.split("No command shell in the browser.").length === 3, "the answer to a command");
+    await page.keyboard.type("eXiT");
+    await tap(page, "Enter");
+    await waitForScreen(page, (s) => panel(s).phasers !== undefined, "the fight after the shell");
+  });
+
+  await t.test("Esc, y and a name put the name in the table, kept by the browser", async () => {
+    await tap(page, "Escape");
+    await waitForScreen(page, has("Are You Sure?"), "the quit question");
+    await tap(page, "KeyY");
+    await waitForScreen(page, has("YOUR NAME:"), "the name entry");
+    await page.keyboard.type("webtest1");
+    const table = await waitForScreen(page, has("HIGH SCORES!!"), "the high score table");
+    assert.match(table.text, /WEBTEST1 +[\d,]+/);
+    assert.doesNotMatch(table.text, /PILOT5/);
+    // Kept by the browser while the table is still on the screen.
+    await page.waitForFunction(() => Module.web.persisted > 0);
+    await tap(page, "Space");
+    await page.waitForFunction(() => Module.web.closing === true);
+    await tap(page, "Space");
+    await page.waitForFunction(() => Module.web.ended !== null);
+    assert.equal(await page.evaluate(() => document.getElementById("again").hidden), false);
+  });
+
+  await t.test("Play again starts a new game from its title", async () => {
+    await page.click("#again");
+    await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "the title of the new game");
+    assert.equal(await page.evaluate(() => document.getElementById("again").hidden), true);
+  });
+
+  await t.test("after a reload the table still holds the name", async () => {
+    await openReady(page, server.url);
+    const stored = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/scores/scores.dat")));
+    assert.match(stored, /"webtest1"/i);
+  });
+
+  assert.deepEqual(errors, [], "the page's console has errors");
+  await page.close();
+});
+
+test("a key script gives the same end state in the page as headless", async () => {
+  const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
+  assert.ok(fs.existsSync(binary), `no program ${binary} (make build-test)`);
+  // Through the opening to the fight, some fire and moves, and a look at the
+  // state in the middle of it.
+  const script = [
+    "40000 tap Space",
+    "41000 down Left",
+    "41600 up Left",
+    "42000 tap LCtrl",
+    "42400 tap LCtrl",
+    "43000 tap LAlt",
+    "43500 down Right",
+    "44200 up Right",
+    "45000 tap LCtrl",
+    "46000 tap Space",
+    "",
+  ].join("\n");
+  const until = 50000;
+  const scriptFile = path.join(fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "marlovex-script-")), "keys.txt");
+  fs.writeFileSync(scriptFile, script);
+  const expected = headlessState(binary, ["--seed", "7", "--clock", "12:00:00", "--script", scriptFile, "--until", String(until)]);
+
+  server.extra.set("keys.txt", script);
+  const page = await chromium.browser.newPage();
+  const errors = watchConsole(page);
+  await openReady(page, `${server.url}?seed=7&clock=12:00:00&script=/test/keys.txt&until=${until}&dump-state=1&pace=10`);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => Module.web.ended !== null, { timeout: 120000 });
+  const state = await page.evaluate(() => Module.web.state);
+  assert.equal(state, expected);
+  assert.match(state, /"exitReason": "until"/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

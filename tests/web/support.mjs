@@ -1,0 +1,264 @@
+// What the page's test and benchmark share: a static server for build/web on
+// 127.0.0.1, Debian's chromium driven by puppeteer-core, and a reader of the
+// game's screen from a screenshot of the canvas (the console font's glyphs
+// matched cell by cell, as the game drew them).
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, "../..");
+export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web"));
+
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".txt": "text/plain",
+};
+
+// Serves `root` on 127.0.0.1 at a free port; files put in `extra` (name ->
+// text) are served under /test/. Returns {url, close, bytes}.
+export async function serve(root = webDir) {
+  const extra = new Map();
+  const sent = { bytes: 0, requests: [] };
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    sent.requests.push(url.pathname);
+    if (url.pathname.startsWith("/test/") && extra.has(url.pathname.slice(6))) {
+      response.writeHead(200, { "content-type": "text/plain", "cache-control": "no-store" });
+      response.end(extra.get(url.pathname.slice(6)));
+      return;
+    }
+    const file = path.join(root, path.normalize(url.pathname === "/" ? "/index.html" : url.pathname));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    sent.bytes += body.length;
+    response.writeHead(200, {
+      "content-type": types[path.extname(file)] ?? "application/octet-stream",
+      "cache-control": "no-store",
+    });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    extra,
+    sent,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Debian's chromium: MARLOVEX_CHROMIUM, or chromium on the PATH.
+export function chromiumPath() {
+  if (process.env.MARLOVEX_CHROMIUM) return process.env.MARLOVEX_CHROMIUM;
+  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("no chromium on the PATH (install Debian's chromium, or set MARLOVEX_CHROMIUM)");
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "marlovex-chromium-"));
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    defaultViewport: { width: 1280, height: 1100 },
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// Collects what the page says on its console that is an error.
+export function watchConsole(page) {
+  const errors = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(error.message));
+  return errors;
+}
+
+export async function openReady(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(
+    () => document.getElementById("card").textContent === "Click or press a key to start",
+    { timeout: 30000 },
+  );
+}
+
+// ---- reading the screen ----
+
+// An 8-bit RGB or RGBA PNG as {width, height, rgb(x, y)}.
+export function decodePng(buffer) {
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString("latin1", at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6)) throw new Error("not an 8-bit RGB PNG");
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = pixels.subarray(y * stride, (y + 1) * stride);
+    const prev = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? out[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[i] = v & 0xff;
+    }
+  }
+  return {
+    width,
+    height,
+    rgb: (x, y) => {
+      const i = (y * width + x) * channels;
+      return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+    },
+  };
+}
+
+// The console fonts the game draws with, as mask -> character tables.
+function loadGlyphs(file, height) {
+  const psf = zlib.gunzipSync(fs.readFileSync(path.join("/usr/share/consolefonts", file)));
+  const byMask = new Map();
+  for (let code = 255; code >= 0; --code) {
+    const rows = psf.subarray(4 + code * height, 4 + (code + 1) * height);
+    const key = rows.toString("hex");
+    // Printable ASCII wins over look-alikes elsewhere in the code page.
+    if (!byMask.has(key) || (code >= 32 && code < 127)) byMask.set(key, code);
+  }
+  return byMask;
+}
+const glyphs = { 16: loadGlyphs("default8x16.psf.gz", 16), 8: loadGlyphs("cp865-8x8.psf.gz", 8) };
+
+// The game's picture (640 x 480, 320 x 200 or the text screen's 640 x 400) as
+// the page shows it: the canvas's screenshot sampled at the centre of each
+// picture pixel. Returns {width, height, pixel(x, y), rows: [text]}.
+export async function readScreen(page) {
+  const [width, height] = await page.evaluate(() => Module.web.pictureSize);
+  const canvas = await page.$("#screen");
+  const shot = decodePng(Buffer.from(await canvas.screenshot({ type: "png" })));
+  const pixel = (x, y) =>
+    shot.rgb(Math.floor(((x + 0.5) * shot.width) / width), Math.floor(((y + 0.5) * shot.height) / height));
+  const cellHeight = width === 320 ? 8 : 16;
+  const rows = [];
+  for (let row = 0; row < Math.floor(height / cellHeight); ++row) {
+    let text = "";
+    for (let column = 0; column < width / 8; ++column) {
+      const colours = [];
+      for (let y = 0; y < cellHeight; ++y)
+        for (let x = 0; x < 8; ++x) colours.push(pixel(column * 8 + x, row * cellHeight + y));
+      text += cellText(colours, cellHeight);
+    }
+    rows.push(text.trimEnd());
+  }
+  return { width, height, pixel, rows, text: rows.join("\n") };
+}
+
+function cellText(colours, cellHeight) {
+  const distinct = [...new Set(colours)];
+  if (distinct.length === 1) return " ";
+  let found = null;
+  for (const ink of distinct) {
+    let key = "";
+    for (let y = 0; y < cellHeight; ++y) {
+      let bits = 0;
+      for (let x = 0; x < 8; ++x) if (colours[y * 8 + x] === ink) bits |= 0x80 >> x;
+      key += bits.toString(16).padStart(2, "0");
+    }
+    const code = glyphs[cellHeight].get(key);
+    if (code !== undefined && (found === null || (code >= 33 && code < 127))) found = code;
+  }
+  if (found === null) return "?";
+  return found >= 32 && found < 127 ? String.fromCharCode(found) : "?";
+}
+
+// Reads the screen until `test(screen)` holds, once for each new picture
+// the page shows; the last screen read goes into the failure message.
+export async function waitForScreen(page, test, what, timeout = 60000) {
+  const end = Date.now() + timeout;
+  let screen = null;
+  for (;;) {
+    const frames = await page.evaluate(() => Module.web.frames);
+    screen = await readScreen(page);
+    if (test(screen)) return screen;
+    const left = end - Date.now();
+    if (left <= 0) {
+      // The page as it was, for a look at what went wrong.
+      const shot = path.join(os.tmpdir(), `marlovex-web-failure-${process.pid}-${Date.now()}.png`);
+      await page.screenshot({ path: shot }).catch(() => {});
+      throw new Error(`no ${what} on the screen (page: ${shot}); it shows:\n${screen.text}`);
+    }
+    // The next look is at a picture the page has shown since.
+    await page
+      .waitForFunction((n) => Module.web.frames > n, { timeout: left }, frames)
+      .catch(() => {});
+  }
+}
+
+// The headless program's end state for the same run.
+export function headlessState(binary, args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "marlovex-headless-"));
+  try {
+    const out = path.join(dir, "state.json");
+    execFileSync(binary, ["--headless", ...args, "--dump-state", out], { cwd: dir, stdio: "pipe" });
+    return fs.readFileSync(out, "utf8");
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
