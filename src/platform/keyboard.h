@@ -56,4 +56,13 @@ struct RawKeyPress {
 bool takeRawKeyPress(RawKeyPress& press);
 void setRawKeyMode(bool on);  // while on, ordinary keys go to takeRawKeyPress, not the key queue
 
+// Raw key mode for as long as it lives (the command shell's keys).
+class RawKeys {
+  public:
+    RawKeys() { setRawKeyMode(true); }
+    ~RawKeys() { setRawKeyMode(false); }
+    RawKeys(const RawKeys&) = delete;
+    RawKeys& operator=(const RawKeys&) = delete;
+};
+
 }  // namespace pc

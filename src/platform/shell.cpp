@@ -46,15 +46,6 @@ constexpr std::size_t kOutputPerPass = 1 << 16;
 // wait for a key with no keys left does.
 constexpr int kSilentPassesBeforeExhausted = 200;  // 2 s
 
-// While the shell runs, key presses come to it rather than to the key queue.
-class RawKeys {
-  public:
-    RawKeys() { setRawKeyMode(true); }
-    ~RawKeys() { setRawKeyMode(false); }
-    RawKeys(const RawKeys&) = delete;
-    RawKeys& operator=(const RawKeys&) = delete;
-};
-
 }  // namespace
 
 void runCommandShell() {

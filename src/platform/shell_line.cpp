@@ -17,15 +17,6 @@ constexpr std::uint8_t kEscape = 0x01;
 // A line holds what fits after the prompt on one row of the text screen.
 constexpr std::size_t kLineLength = 80 - kLinePrompt.size() - 1;
 
-// While the prompt reads, key presses come to it rather than to the key queue.
-class RawKeys {
-  public:
-    RawKeys() { setRawKeyMode(true); }
-    ~RawKeys() { setRawKeyMode(false); }
-    RawKeys(const RawKeys&) = delete;
-    RawKeys& operator=(const RawKeys&) = delete;
-};
-
 bool isExit(const std::string& line) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) return false;
