@@ -47,14 +47,16 @@ console.log(
 );
 
 // ---- one game: key latency and CPU ----
+// One seed and time of day, so that the level's enemy does the same from run
+// to run: how busy it is decides most of the CPU.
 const page = await chromium.browser.newPage();
-await openReady(page, server.url);
+await openReady(page, server.url + "?seed=7&clock=12:00:00");
 await page.keyboard.press("Enter");
 await waitForScreen(page, (s) => s.text.includes("Hit Any Key to Continue..."), "the end of the demonstration", 120000);
 await page.keyboard.press("Space");
 await waitForScreen(page, (s) => /PHASER: 100\.0%/.test(s.rows[27] ?? ""), "the play screen");
 
-// CPU of every chromium process, level 1, no key pressed.
+// CPU of every chromium process, level 1 (seed 7 at 12:00:00), no key pressed.
 const clockTicks = 100;
 function chromiumTicks(root) {
   const all = fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p));
