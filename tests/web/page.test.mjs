@@ -138,14 +138,22 @@ test("a game in the page, from the start card to the score table after a reload"
     await page.waitForFunction(() => Module.web.persisted > 0);
     await tap(page, "Space");
     await page.waitForFunction(() => Module.web.closing === true);
+    // The closing screen is silent: the browser's audio is put to rest.
+    await page.waitForFunction(() => Module.web.audio.contextState === "suspended" && Module.web.audio.suspends > 0);
     await tap(page, "Space");
     await page.waitForFunction(() => Module.web.ended !== null);
     assert.equal(await page.evaluate(() => document.getElementById("again").hidden), false);
   });
 
   await t.test("Play again starts a new game from its title", async () => {
+    const resting = await page.evaluate(() => ({ ...Module.web.audio }));
     await page.click("#again");
     await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "the title of the new game");
+    // The theme wakes the browser's audio and its buffers are played.
+    await page.waitForFunction((n) => Module.web.audio.started > n, {}, resting.started);
+    const woken = await page.evaluate(() => ({ ...Module.web.audio }));
+    assert.equal(woken.contextState, "running");
+    assert.ok(woken.sounding > resting.sounding, "the new title is silent");
     assert.equal(await page.evaluate(() => document.getElementById("again").hidden), true);
   });
 

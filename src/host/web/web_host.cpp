@@ -75,9 +75,15 @@ constexpr Nanos kSyncInterval = 16 * kMillisecond;
 // The page gets its turn at least this often (real time), even from a game
 // that is behind: a browser that never gets its turn shows nothing.
 constexpr Nanos kMaxBusy = 12 * kMillisecond;
-// A wait sleeps at most this long at a time: the speaker's next stretch must
-// go to the browser before it is due.
+// A wait sleeps at most this long at a time while the speaker sounds: its
+// next stretch must go to the browser before it is due.
 constexpr Nanos kMaxRest = 16 * kMillisecond;
+// A game that waits with nothing to show and nothing sounding sleeps up to
+// its deadline, but at most this long at a time (the score table is looked at
+// once a second). A key wakes it at once whatever the length.
+constexpr Nanos kIdleRest = 500 * kMillisecond;
+// The speaker's filters ring on a little after a tone ends.
+constexpr Nanos kToneTail = 10 * kMillisecond;
 // The shell's prompt polls at its own pace; only a longer gap (a tab in the
 // background) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -99,8 +105,8 @@ class WebHost final : public Host {
     Nanos sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) override;
     Nanos wait(Nanos now, Nanos deadline, const Frame& frame,
                std::vector<KeyEvent>& events) override;
-    void tone(const ToneSpan& span) override { audio_.tone(span); }
-    void cut(Nanos at) override { audio_.cut(at); }
+    void tone(const ToneSpan& span) override;
+    void cut(Nanos at) override;
     Nanos realTimeNow(Nanos now) override;
     void finalFrame(const Frame& frame) override;
 
@@ -116,12 +122,18 @@ class WebHost final : public Host {
     void present(const Frame& frame);
     void draw(int first, int count);
     void playUpTo(Nanos machine, Nanos real);
+    bool sounding() const;
     void keepFiles(Nanos real);
 
     double pace_;
     bool sound_;
     Pacer pacer_;
     Nanos lastYield_ = 0;
+    // The machine time the last sync asked to be called again at, and whether
+    // the wait since then slept all the way to it: the game is waiting on
+    // something further away, and the next sync lets it sleep to that.
+    Nanos lastNext_ = 0;
+    bool waitingLong_ = false;
     Nanos lastLook_ = 0;
 
     FrameRenderer shown_;
@@ -139,6 +151,7 @@ class WebHost final : public Host {
 
     AudioRenderer audio_;
     std::int64_t played_ = 0;  // the next sample to hand to the page
+    Nanos soundEnd_ = 0;       // machine time at which the last tone so far ends
     std::vector<std::int16_t> samples_;
 };
 
@@ -180,7 +193,16 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     // Faster than real time (the tests' pace) the slices grow with the pace:
     // the browser's timers are no finer than a few milliseconds.
     Nanos next = now + kSyncInterval * static_cast<Nanos>(std::max(1.0, pace_));
-    return pending_.empty() ? next : std::min(next, pending_.front().time);
+    // A game that slept through the whole of the last slice is waiting for
+    // something further off (a timer tick, a paused game's key): it is let
+    // wait for it in one piece. The platform calls sync again when that wait
+    // ends, so a busy game never runs on such a slice.
+    if (waitingLong_ && events.empty())
+        next = now + kIdleRest * static_cast<Nanos>(std::max(1.0, pace_));
+    waitingLong_ = false;
+    next = pending_.empty() ? next : std::min(next, pending_.front().time);
+    lastNext_ = next;
+    return next;
 }
 
 Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
@@ -189,6 +211,7 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
     auto reached = [&] {
         return deadline != kNever && pacer_.machineAt(real) >= deadline - kMillisecond;
     };
+    waitingLong_ = false;
     for (;;) {
         pump(now);
         if (!pending_.empty() && pending_.front().time <= deadline) {
@@ -196,12 +219,18 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
             deliverDue(at, events);
             return at;
         }
-        if (reached()) return deadline;
+        if (reached()) {
+            waitingLong_ = deadline == lastNext_;
+            return deadline;
+        }
         presentIfDue(frame, real);
         playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
         keepFiles(real);
-        Nanos rest = deadline == kNever ? kMaxRest : pacer_.realAt(deadline) - real;
-        rest = std::min(rest, kMaxRest * static_cast<Nanos>(pace_));
+        // While the speaker sounds its samples go to the page in short
+        // stretches; in silence nothing is due before the deadline.
+        const Nanos most = sounding() ? kMaxRest : kIdleRest;
+        Nanos rest = deadline == kNever ? most : pacer_.realAt(deadline) - real;
+        rest = std::min(rest, most * static_cast<Nanos>(pace_));
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
         sleep(rest);
         real = realNow();
@@ -353,6 +382,21 @@ void WebHost::keepFiles(Nanos real) {
 }
 
 // ---- the speaker ----
+
+void WebHost::tone(const ToneSpan& span) {
+    audio_.tone(span);
+    if (span.frequency != 0) soundEnd_ = std::max(soundEnd_, span.end);
+}
+
+void WebHost::cut(Nanos at) {
+    audio_.cut(at);
+    soundEnd_ = std::min(soundEnd_, at);
+}
+
+// Samples that are not silence are still to go to the page.
+bool WebHost::sounding() const {
+    return sound_ && sampleAt(soundEnd_ + kToneTail) > played_;
+}
 
 // Everything up to kRenderLag behind `machine` goes to the page, to be played
 // kAudioDelay behind machine time: the sample of machine time t is heard at

@@ -28,7 +28,7 @@
   web.firstFrameAt = null;
   web.persisted = 0;
   web.ended = null;
-  web.audio = { frames: 0, sounding: 0, late: 0, contextState: "none" };
+  web.audio = { frames: 0, sounding: 0, late: 0, started: 0, contextState: "none" };
 
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };
@@ -148,7 +148,10 @@
   // The program sleeps until its time or the next key event: a key wakes it
   // at once.
   var wake = null;
+  web.sleeps = 0;
   web.sleep = function (ms, wakeUp) {
+    web.sleeps++;
+    restAudio();
     var timer = 0;
     var done = function () {
       if (wake !== done) return;
@@ -179,7 +182,10 @@
   var pictureContext = null, image = null, image32 = null;
   var screenContext = canvas.getContext("2d", { alpha: false });
   var resized = true;
-  new ResizeObserver(function () { resized = true; }).observe(view);
+  new ResizeObserver(function () {
+    resized = true;
+    wakeNow();  // a program sleeping in silence redraws at once
+  }).observe(view);
   web.viewSize = function () {
     var ratio = window.devicePixelRatio || 1;
     return [Math.round(view.clientWidth * ratio), Math.round(view.clientHeight * ratio)];
@@ -252,20 +258,21 @@
   });
 
   // ---- the speaker ----
-  var nextStart = 0;
-  // samples: 16-bit mono at 48 kHz, whose first sample is due delayMs from
-  // now. Buffers that follow each other closely are played end to end.
-  web.audioPush = function (samples, delayMs) {
+  // A running AudioContext keeps the browser's audio service busy even when
+  // nothing plays, so after kRestAfterMs of silence it is suspended, and the
+  // next tone resumes it. A buffer that comes while the context is asleep
+  // waits for it, and is then started at the real time it was due: only if
+  // waking took longer than the host's delay does it start late.
+  var kRestAfterMs = 1000;
+  var nextStart = 0;          // context time at which the last buffer ends
+  var soundEndsAt = 0;        // performance.now() at which the last buffer ends
+  var resting = false, waking = false, waiting = [];
+  web.audio.suspends = 0;
+  web.audio.wakeMs = 0;       // the longest wait for a resume, for the benchmark
+  function schedule(samples, due) {
     var n = samples.length;
-    web.audio.frames += n;
-    for (var i = 0; i < n; ++i) {
-      if (samples[i] > 256 || samples[i] < -256) web.audio.sounding++;
-    }
-    if (!context) return;
-    web.audio.contextState = context.state;
-    // The delay counts from the moment the browser takes the buffer; its own
-    // output latency comes on top.
-    var at = context.currentTime + delayMs / 1000;
+    var at = context.currentTime + Math.max(due - performance.now(), 0) / 1000;
+    if (due < performance.now()) at = -1;
     if (nextStart >= context.currentTime && Math.abs(at - nextStart) < 0.05) at = nextStart;
     if (at < context.currentTime) {
       at = context.currentTime + 0.005;
@@ -279,7 +286,54 @@
     source.buffer = buffer;
     source.connect(context.destination);
     source.start(at);
+    web.audio.started++;
     nextStart = at + n / 48000;
+    soundEndsAt = Math.max(soundEndsAt, performance.now() + (nextStart - context.currentTime) * 1000);
+  }
+  function wakeAudio() {
+    if (waking) return;
+    waking = true;
+    var asked = performance.now();
+    context.resume().then(function () {
+      web.audio.wakeMs = Math.max(web.audio.wakeMs, performance.now() - asked);
+      waking = false;
+      resting = false;
+      web.audio.contextState = context.state;
+      var queued = waiting;
+      waiting = [];
+      queued.forEach(function (q) { schedule(q[0], q[1]); });
+    });
+  }
+  // Called at each of the program's sleeps: a context silent for long enough
+  // is put to rest.
+  function restAudio() {
+    if (!context || resting || waking || context.state !== "running") return;
+    if (performance.now() - soundEndsAt < kRestAfterMs) return;
+    resting = true;
+    web.audio.suspends++;
+    context.suspend().then(function () { web.audio.contextState = context.state; });
+  }
+  // samples: 16-bit mono at 48 kHz, whose first sample is due delayMs from
+  // now. Buffers that follow each other closely are played end to end.
+  web.audioPush = function (samples, delayMs) {
+    var n = samples.length;
+    web.audio.frames += n;
+    for (var i = 0; i < n; ++i) {
+      if (samples[i] > 256 || samples[i] < -256) web.audio.sounding++;
+    }
+    if (!context) return;
+    web.audio.contextState = context.state;
+    // The delay counts from the moment the browser takes the buffer; its own
+    // output latency comes on top.
+    var due = performance.now() + delayMs;
+    soundEndsAt = Math.max(soundEndsAt, due + n / 48);
+    if (resting || waking || context.state !== "running") {
+      // The subarray is a view of the program's memory: keep a copy.
+      waiting.push([Int16Array.from(samples), due]);
+      wakeAudio();
+      return;
+    }
+    schedule(samples, due);
   };
 
   // ---- the score table ----

@@ -47,14 +47,16 @@ console.log(
 );
 
 // ---- one game: key latency and CPU ----
+// One seed and time of day, so that the level's enemy does the same from run
+// to run: how busy it is decides most of the CPU.
 const page = await chromium.browser.newPage();
-await openReady(page, server.url);
+await openReady(page, server.url + "?seed=7&clock=12:00:00");
 await page.keyboard.press("Enter");
 await waitForScreen(page, (s) => s.text.includes("Hit Any Key to Continue..."), "the end of the demonstration", 120000);
 await page.keyboard.press("Space");
 await waitForScreen(page, (s) => /PHASER: 100\.0%/.test(s.rows[27] ?? ""), "the play screen");
 
-// CPU of every chromium process, level 1, no key pressed.
+// CPU of every chromium process, level 1 (seed 7 at 12:00:00), no key pressed.
 const clockTicks = 100;
 function chromiumTicks(root) {
   const all = fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p));
@@ -86,18 +88,20 @@ function chromiumTicks(root) {
 }
 const root = chromium.browser.process().pid;
 const idleSeconds = 10;
+const sleepsBefore = await page.evaluate(() => Module.web.sleeps);
 const before = chromiumTicks(root);
 const wallBefore = performance.now();
 await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
 const after = chromiumTicks(root);
 const seconds = (performance.now() - wallBefore) / 1000;
+const sleeps = (await page.evaluate(() => Module.web.sleeps)) - sleepsBefore;
 const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / seconds;
 const types = Object.keys(after);
 const cpu = types.reduce((sum, type) => sum + share(type), 0);
 console.log(
   `CPU of the page's processes, level 1, idle player: ${(cpu * 100).toFixed(1)} % of a core (` +
     types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
-    ")   goal: under 10 %",
+    `); the program yielded to the page ${(sleeps / seconds).toFixed(0)} times a second   goal: under 10 %`,
 );
 
 // Key press to the first animation frame whose canvas shows a change in a
@@ -152,7 +156,8 @@ console.log(
 const audio = await page.evaluate(() => Module.web.audio);
 console.log(
   `audio: played 30 ms behind machine time, plus the browser's output latency of ${ms((audio.latency ?? 0) * 1000)}; ` +
-    `${audio.late} buffer(s) started late`,
+    `${audio.late} buffer(s) started late; the context rested ${audio.suspends} time(s) in silence, ` +
+    `the longest wait for it to resume ${ms(audio.wakeMs)}`,
 );
 
 await page.close();
