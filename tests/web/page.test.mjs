@@ -80,8 +80,9 @@ test("a game in the page, from the start card to the score table after a reload"
   await t.test("after the demonstration a key leads to the play screen with both ships and the panel", async () => {
     await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 90000);
     await tap(page, "Space");
-    play = await waitForScreen(page, (s) => panel(s).phasers === 100 && s.width === 640, "the play screen");
-    assert.match(play.rows[27], /SHIELD/);
+    // A screenshot may catch a star or a spark over a letter of the panel:
+    // the screen is read again until the whole panel reads.
+    play = await waitForScreen(page, (s) => panel(s).phasers === 100 && /SHIELD/.test(panel(s).row) && s.width === 640, "the play screen");
     assert.ok(count(play, kWhite, 0, 40, 320, 400) > 200, "no player's ship on the left");
     assert.ok(count(play, kGreen, 320, 40, 640, 400) > 200, "no enemy ship on the right");
   });
