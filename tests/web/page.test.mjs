@@ -80,11 +80,15 @@ test("a game in the page, from the start card to the score table after a reload"
   await t.test("after the demonstration a key leads to the play screen with both ships and the panel", async () => {
     await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 90000);
     await tap(page, "Space");
-    // A screenshot may catch a star or a spark over a letter of the panel:
-    // the screen is read again until the whole panel reads.
-    play = await waitForScreen(page, (s) => panel(s).phasers === 100 && /SHIELD/.test(panel(s).row) && s.width === 640, "the play screen");
-    assert.ok(count(play, kWhite, 0, 40, 320, 400) > 200, "no player's ship on the left");
-    assert.ok(count(play, kGreen, 320, 40, 640, 400) > 200, "no enemy ship on the right");
+    // The level start prints the panel before it draws the ships, and a
+    // screenshot may catch a star or a spark over a letter of the panel: the
+    // screen is read again until the whole panel reads and both ships are on
+    // it (the player's white one on the left, the enemy's green one on the
+    // right).
+    const panelReads = (s) => s.width === 640 && panel(s).phasers === 100 && /SHIELD/.test(panel(s).row);
+    const shipsDrawn = (s) =>
+      count(s, kWhite, 0, 40, 320, 400) > 200 && count(s, kGreen, 320, 40, 640, 400) > 200;
+    play = await waitForScreen(page, (s) => panelReads(s) && shipsDrawn(s), "the play screen with both ships and the panel");
   });
 
   // The enemy's attacks switch the weapons off while they last: the keys go
