@@ -14,7 +14,6 @@
 #include "host/sdl/sdl_host.h"
 #include "host/stop_signal.h"
 #include "options.h"
-#include "platform/costs.h"
 #include "platform/machine.h"
 #include "run_game.h"
 #include "score_place.h"
@@ -43,24 +42,9 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-// A key record replays on the cost model it was made on (an older model is
-// kept for its records); a record of a model this program does not know is
-// refused rather than replayed into a different game. A script written by
-// hand runs on the current model.
-const pc::cost::Model& scriptCostModel(const std::string& path, std::string_view text) {
-    const std::optional<int> model =
-        host::recordedCostModel(text, pc::cost::kUnnumberedRecordVersion);
-    if (!model) return pc::cost::kCurrent;
-    if (const pc::cost::Model* m = pc::cost::modelByVersion(*model)) return *m;
-    throw std::runtime_error(
-        path + " is a key record of a cost model this marlovex does not know (" +
-        (*model < 0 ? std::string("unreadable") : std::to_string(*model)) + "; it knows 1 to " +
-        std::to_string(pc::cost::kCurrent.version) + "): it cannot be replayed");
-}
-
 int main(int argc, char** argv) {
     Options options;
-    pc::cost::Model costs = pc::cost::kCurrent;
+    pc::MachineConfig config;
     std::vector<host::KeyEvent> script;
     std::unique_ptr<host::ScriptWriter> record;
     pc::ScoreFilePlace scorePlace;
@@ -76,11 +60,10 @@ int main(int argc, char** argv) {
             std::printf("marlovex %s\n", MARLOVEX_VERSION);
             return 0;
         }
-        if (!options.script.empty()) {
-            std::string text;
-            script = host::loadScript(options.script, &text);
-            costs = scriptCostModel(options.script, text);
-        }
+        std::string scriptText;
+        if (!options.script.empty()) script = host::loadScript(options.script, &scriptText);
+        config = machineConfigFor(options, options.headless ? kHeadlessClock : localSecondsOfDay(),
+                                  scriptText);
         // Every output is looked at before the game starts: a path that
         // cannot be written costs no game (nor a score written meanwhile).
         auto checked = [](const char* option, auto check) {
@@ -111,16 +94,7 @@ int main(int argc, char** argv) {
     }
     host::installStopSignals();
 
-    pc::MachineConfig config;
-    config.speedPercent = options.speedPercent;
-    config.costs = costs;
-    config.startSecondsOfDay =
-        options.clock.value_or(options.headless ? kHeadlessClock : localSecondsOfDay());
-    config.seedFixed = options.seed.has_value();
-    config.seed = options.seed.value_or(0);
-    config.until = options.until.value_or(host::kNever);
     config.scoreFile = scorePlace;
-    config.shellOff = options.noShell;
     if (record) {
         // Everything that shapes the run is on the line, whether it came from
         // the command line or the config file; the replaying player's own

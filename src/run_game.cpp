@@ -11,7 +11,9 @@
 #include "host/headless/wav.h"
 #include "host/output_file.h"
 #include "host/run_host.h"
+#include "host/script.h"
 #include "host/stop_signal.h"
+#include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/screen.h"
 #include "platform/test_card.h"
@@ -120,7 +122,35 @@ Outcome play(host::RunHost& host, bool testCard, bool skipOpening) {
     }
 }
 
+// A key record replays on the cost model it was made on (an older model is
+// kept for its records); a record of a model this program does not know is
+// refused rather than replayed into a different game. A script written by
+// hand runs on the current model.
+const pc::cost::Model& scriptCostModel(const std::string& path, std::string_view text) {
+    const std::optional<int> model =
+        host::recordedCostModel(text, pc::cost::kUnnumberedRecordVersion);
+    if (!model) return pc::cost::kCurrent;
+    if (const pc::cost::Model* m = pc::cost::modelByVersion(*model)) return *m;
+    throw std::runtime_error(
+        path + " is a key record of a cost model this marlovex does not know (" +
+        (*model < 0 ? std::string("unreadable") : std::to_string(*model)) + "; it knows 1 to " +
+        std::to_string(pc::cost::kCurrent.version) + "): it cannot be replayed");
+}
+
 }  // namespace
+
+pc::MachineConfig machineConfigFor(const Options& options, double defaultClock,
+                                   std::string_view scriptText) {
+    pc::MachineConfig config;
+    config.speedPercent = options.speedPercent;
+    config.costs = scriptCostModel(options.script, scriptText);
+    config.startSecondsOfDay = options.clock.value_or(defaultClock);
+    config.seedFixed = options.seed.has_value();
+    config.seed = options.seed.value_or(0);
+    config.until = options.until.value_or(host::kNever);
+    config.shellOff = options.noShell;
+    return config;
+}
 
 int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEvent> script,
             const pc::MachineConfig& config) {

@@ -74,21 +74,17 @@ int main(int argc, char** argv) {
     std::free(save);
 
     Options options;
+    pc::MachineConfig config;
     std::vector<host::KeyEvent> script;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         refuseDesktopOptions(options);
-        if (!options.script.empty()) script = host::loadScript(options.script);
-    } catch (const std::runtime_error& e) {  // OptionError, ScriptError
+        std::string scriptText;
+        if (!options.script.empty()) script = host::loadScript(options.script, &scriptText);
+        config = machineConfigFor(options, web_seconds_of_day(), scriptText);
+    } catch (const std::runtime_error& e) {  // OptionError, ScriptError, a record's model
         return fail(e.what());
     }
-
-    pc::MachineConfig config;
-    config.speedPercent = options.speedPercent;
-    config.startSecondsOfDay = options.clock.value_or(web_seconds_of_day());
-    config.seedFixed = options.seed.has_value();
-    config.seed = options.seed.value_or(0);
-    config.until = options.until.value_or(host::kNever);
 
     host::WebOptions web;
     web.pace = web_pace();
