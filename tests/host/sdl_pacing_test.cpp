@@ -62,9 +62,11 @@ TEST_F(SdlPacing, ShellFollowsRealTimeWithALongerLeash) {
 
 TEST_F(SdlPacing, KeyEventTimes) {
     // Delivered at real time kStart + 30 ms: machine time 30 ms, unless the
-    // machine is already past that, or an earlier event was stamped later.
+    // machine is already there or past it (then just after where it stands),
+    // or an earlier event was stamped later.
     EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 10 * ms, 0), 30 * ms);
-    EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 33 * ms, 0), 33 * ms);
+    EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 33 * ms, 0), 33 * ms + 1);
+    EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 30 * ms, 0), 30 * ms + 1);
     EXPECT_EQ(pacer.eventTime(kStart + 30 * ms, 10 * ms, 31 * ms), 31 * ms);
 }
 

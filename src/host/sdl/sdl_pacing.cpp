@@ -20,7 +20,7 @@ Nanos Pacer::sleepBefore(Nanos now, Nanos real) const {
 }
 
 Nanos Pacer::eventTime(Nanos real, Nanos now, Nanos previous) const {
-    return std::max({machineAt(real), now, previous});
+    return std::max({machineAt(real), now + 1, previous});
 }
 
 std::int64_t AudioClock::take(int count, Nanos machineNow) {

@@ -39,8 +39,13 @@ class Pacer {
     // it is at most kMaxAhead ahead; otherwise enough to bring it within 1 ms.
     Nanos sleepBefore(Nanos now, Nanos real) const;
 
-    // The machine time of a key event SDL delivered at real time `real`: never
-    // before the machine's `now`, never before the event before it.
+    // The machine time of a key event SDL delivered at real time `real`:
+    // after the machine's `now` (at least by a nanosecond), never before the
+    // event before it. The machine has already passed the step that brought
+    // it to `now`; a key stamped `now` would be taken here, in the middle of
+    // a wait, but replayed from the record at that earlier step, before the
+    // key handlers the step runs. Stamped later, it is taken at the first step
+    // or wait that reaches its time, in the window and in the replay alike.
     Nanos eventTime(Nanos real, Nanos now, Nanos previous) const;
 
   private:
