@@ -53,7 +53,10 @@ async function tap(page, code) {
 test("a game in the page, from the start card to the score table after a reload", async (t) => {
   const page = await chromium.browser.newPage();
   const errors = watchConsole(page);
-  await openReady(page, server.url);
+  // A fixed seed and time of day: the same starfield in every run, so that
+  // a star drawn over the panel (which the screen reader reads through)
+  // cannot come and go from run to run.
+  await openReady(page, `${server.url}?seed=1701&clock=21:30:00`);
   // Nothing runs before the gesture.
   assert.equal(await page.evaluate(() => Module.web.frames), 0);
   // A table of four players below zero: the game's name goes to the top
@@ -88,7 +91,16 @@ test("a game in the page, from the start card to the score table after a reload"
     const panelReads = (s) => s.width === 640 && panel(s).phasers === 100 && /SHIELD/.test(panel(s).row);
     const shipsDrawn = (s) =>
       count(s, kWhite, 0, 40, 320, 400) > 200 && count(s, kGreen, 320, 40, 640, 400) > 200;
-    play = await waitForScreen(page, (s) => panelReads(s) && shipsDrawn(s), "the play screen with both ships and the panel");
+    const explain = (s) =>
+      `panel: ${JSON.stringify(panel(s))}, white on the left: ${count(s, kWhite, 0, 40, 320, 400)}, ` +
+      `green on the right: ${count(s, kGreen, 320, 40, 640, 400)}, picture ${s.width} x ${s.height}`;
+    play = await waitForScreen(
+      page,
+      (s) => panelReads(s) && shipsDrawn(s),
+      "the play screen with both ships and the panel",
+      60000,
+      explain,
+    );
   });
 
   // The enemy's attacks switch the weapons off while they last: the keys go

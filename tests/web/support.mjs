@@ -185,6 +185,37 @@ function loadGlyphs(file, height) {
   return byMask;
 }
 const glyphs = { 16: loadGlyphs("default8x16.psf.gz", 16), 8: loadGlyphs("cp865-8x8.psf.gz", 8) };
+// The printable characters' masks, for a cell a star was drawn over.
+const printable = Object.fromEntries(
+  Object.entries(glyphs).map(([height, byMask]) => [
+    height,
+    [...byMask].filter(([, code]) => code > 32 && code < 127).map(([key, code]) => [Buffer.from(key, "hex"), code]),
+  ]),
+);
+function bitsApart(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; ++i) for (let v = a[i] ^ b[i]; v; v &= v - 1) ++n;
+  return n;
+}
+// A star or a spark drawn over a letter puts a pixel or two of its own
+// colour in it: the character whose mask is within two pixels of the ink's,
+// when no other comes close.
+function nearestPrintable(key, cellHeight) {
+  const mask = Buffer.from(key, "hex");
+  if (bitsApart(mask, Buffer.alloc(mask.length)) < 6) return undefined;  // a star, not a letter
+  let best = null, bestApart = Infinity, nextApart = Infinity;
+  for (const [glyph, code] of printable[cellHeight]) {
+    const apart = bitsApart(mask, glyph);
+    if (apart < bestApart) {
+      nextApart = bestApart;
+      bestApart = apart;
+      best = code;
+    } else if (apart < nextApart) {
+      nextApart = apart;
+    }
+  }
+  return bestApart <= 2 && nextApart >= bestApart + 4 ? best : undefined;
+}
 
 // The game's picture (640 x 480, 320 x 200 or the text screen's 640 x 400) as
 // the page shows it: the canvas's screenshot sampled at the centre of each
@@ -210,27 +241,35 @@ export async function readScreen(page) {
   return { width, height, pixel, rows, text: rows.join("\n") };
 }
 
+// The cell's pixels of one colour, as a font mask in hex.
+function inkMask(colours, ink, cellHeight) {
+  let key = "";
+  for (let y = 0; y < cellHeight; ++y) {
+    let bits = 0;
+    for (let x = 0; x < 8; ++x) if (colours[y * 8 + x] === ink) bits |= 0x80 >> x;
+    key += bits.toString(16).padStart(2, "0");
+  }
+  return key;
+}
+
 function cellText(colours, cellHeight) {
   const distinct = [...new Set(colours)];
   if (distinct.length === 1) return " ";
   let found = null;
   for (const ink of distinct) {
-    let key = "";
-    for (let y = 0; y < cellHeight; ++y) {
-      let bits = 0;
-      for (let x = 0; x < 8; ++x) if (colours[y * 8 + x] === ink) bits |= 0x80 >> x;
-      key += bits.toString(16).padStart(2, "0");
-    }
-    const code = glyphs[cellHeight].get(key);
+    const code = glyphs[cellHeight].get(inkMask(colours, ink, cellHeight));
     if (code !== undefined && (found === null || (code >= 33 && code < 127))) found = code;
   }
+  for (let i = 0; found === null && i < distinct.length; ++i)
+    found = nearestPrintable(inkMask(colours, distinct[i], cellHeight), cellHeight) ?? null;
   if (found === null) return "?";
   return found >= 32 && found < 127 ? String.fromCharCode(found) : "?";
 }
 
 // Reads the screen until `test(screen)` holds, once for each new picture
 // the page shows; the last screen read goes into the failure message.
-export async function waitForScreen(page, test, what, timeout = 60000) {
+// `explain(screen)`, when given, says what of `test` the last screen missed.
+export async function waitForScreen(page, test, what, timeout = 60000, explain = null) {
   const end = Date.now() + timeout;
   let screen = null;
   for (;;) {
@@ -242,7 +281,24 @@ export async function waitForScreen(page, test, what, timeout = 60000) {
       // The page as it was, for a look at what went wrong.
       const shot = path.join(os.tmpdir(), `marlovex-web-failure-${process.pid}-${Date.now()}.png`);
       await page.screenshot({ path: shot }).catch(() => {});
-      throw new Error(`no ${what} on the screen (page: ${shot}); it shows:\n${screen.text}`);
+      const state = await page
+        .evaluate(() => {
+          const w = Module.web;
+          return JSON.stringify({
+            now: performance.now(),
+            frames: w.frames,
+            lastPresent: w.lastPresent,
+            presentHeld: w.presentHeld,
+            sleeps: w.sleeps,
+            lastSleep: w.lastSleep,
+            visibility: document.visibilityState,
+            focus: document.hasFocus(),
+            audio: w.audio,
+          });
+        })
+        .catch((e) => `unknown (${e.message})`);
+      const why = explain ? `\n${explain(screen)}` : "";
+      throw new Error(`no ${what} on the screen (page: ${shot}); the page: ${state}${why}\nit shows:\n${screen.text}`);
     }
     // The next look is at a picture the page has shown since.
     await page

@@ -149,8 +149,10 @@
   // at once.
   var wake = null;
   web.sleeps = 0;
+  web.lastSleep = null;  // {at, ms}: the program's last sleep, for a test that looks at a stall
   web.sleep = function (ms, wakeUp) {
     web.sleeps++;
+    web.lastSleep = { at: performance.now(), ms: ms };
     restAudio();
     var timer = 0;
     var done = function () {
@@ -197,7 +199,10 @@
   };
   var placed = "";
   var painted = true;
-  web.mayPresent = function () { return painted ? 1 : 0; };
+  web.mayPresent = function () {
+    web.presentHeld = !painted;
+    return painted ? 1 : 0;
+  };
   // rgb: the picture as 0xRRGGBB words; rows [first, first + count) changed;
   // place: x, y, width, height in the view, and the whole multiples.
   web.present = function (rgb, width, height, first, count, place) {
