@@ -87,22 +87,31 @@ function chromiumTicks(root) {
   return byType;
 }
 const root = chromium.browser.process().pid;
-const idleSeconds = 10;
-const sleepsBefore = await page.evaluate(() => Module.web.sleeps);
-const before = chromiumTicks(root);
-const wallBefore = performance.now();
-await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-const after = chromiumTicks(root);
-const seconds = (performance.now() - wallBefore) / 1000;
-const sleeps = (await page.evaluate(() => Module.web.sleeps)) - sleepsBefore;
-const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / seconds;
-const types = Object.keys(after);
-const cpu = types.reduce((sum, type) => sum + share(type), 0);
-console.log(
-  `CPU of the page's processes, level 1, idle player: ${(cpu * 100).toFixed(1)} % of a core (` +
-    types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
-    `); the program yielded to the page ${(sleeps / seconds).toFixed(0)} times a second   goal: under 10 %`,
-);
+// The share of a core the page's processes take over the next `seconds`.
+async function measureCpu(seconds, what) {
+  const sleepsBefore = await page.evaluate(() => Module.web.sleeps);
+  const framesBefore = await page.evaluate(() => Module.web.frames);
+  const before = chromiumTicks(root);
+  const wallBefore = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const after = chromiumTicks(root);
+  const elapsed = (performance.now() - wallBefore) / 1000;
+  const sleeps = (await page.evaluate(() => Module.web.sleeps)) - sleepsBefore;
+  const frames = (await page.evaluate(() => Module.web.frames)) - framesBefore;
+  const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / elapsed;
+  const types = Object.keys(after);
+  const cpu = types.reduce((sum, type) => sum + share(type), 0);
+  console.log(
+    `CPU of the page's processes, level 1, idle player, ${what}: ${(cpu * 100).toFixed(1)} % of a core (` +
+      types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
+      `); the program yielded to the page ${(sleeps / elapsed).toFixed(0)} times a second and drew ` +
+      `${(frames / elapsed).toFixed(0)} pictures a second   goal: under 10 %`,
+  );
+}
+// The first ten seconds hold the level box's seven-second pause; then the
+// enemy comes for the idle player.
+await measureCpu(10, "the first 10 s (the level box, then the fight)");
+await measureCpu(20, "the fight in the 20 s after");
 
 // Key press to the first animation frame whose canvas shows a change in a
 // region: the keydown's own time stamp to that frame's.
