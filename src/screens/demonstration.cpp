@@ -53,6 +53,23 @@ std::string musicSettings(const pc::MusicState& state) {
            std::to_string(state.octave) + "L" + std::to_string(state.length) + articulation;
 }
 
+// The show's end leaves the first level's weapons and the ship back on its
+// place.
+void setUpForPlay() {
+    game.photons = 11;
+    game.phaserPower = 100.0f;
+    game.playerY = 100;
+    game.playerX = 140;
+}
+
+// F1, CTRL and ALT back on, on a clear screen.
+void hotKeysOnForPlay() {
+    pc::enableKeyTrap(1);
+    pc::enableKeyTrap(15);
+    pc::enableKeyTrap(16);
+    pc::clearScreen();
+}
+
 }  // namespace
 
 void runDemonstration() {
@@ -73,10 +90,7 @@ void runDemonstration() {
     pc::drawLine(20, 400, 600, 400, 12);
     pc::drawBox(20, 20, 600, 440, 12);
     game.demoRunning = 0;
-    game.photons = 11;
-    game.phaserPower = 100.0f;
-    game.playerY = 100;
-    game.playerX = 140;
+    setUpForPlay();
     pc::setTextColor(11);
     pc::locateCursor(29, 27);
     pc::printText(pc::cp437("Hit Any Key to Continue..."));
@@ -84,10 +98,7 @@ void runDemonstration() {
     pc::readKey();
     pc::waitKey(1);
     wipeScreen();
-    pc::enableKeyTrap(1);
-    pc::enableKeyTrap(15);
-    pc::enableKeyTrap(16);
-    pc::clearScreen();
+    hotKeysOnForPlay();
 }
 
 // What the show leaves, without the show. Its keys go off and on again as in
@@ -108,14 +119,8 @@ void skipDemonstration() {
     updateGeometry();
     game.photonKeyToggle = 1;
     game.phaserKeyToggle = 1;
-    game.photons = 11;
-    game.phaserPower = 100.0f;
-    game.playerY = 100;
-    game.playerX = 140;
-    pc::enableKeyTrap(1);
-    pc::enableKeyTrap(15);
-    pc::enableKeyTrap(16);
-    pc::clearScreen();
+    setUpForPlay();
+    hotKeysOnForPlay();
 }
 
 // Two red lines close in from the top and the bottom, each erasing the row it
