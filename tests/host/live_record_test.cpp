@@ -127,10 +127,7 @@ std::vector<KeyEvent> presses(std::uint32_t seed) {
         script += host::formatMilliseconds(at + held) + " up " + key + "\n";
         at += held + static_cast<Nanos>(next(300) * 97'003);  // not on the millisecond
     }
-    std::vector<KeyEvent> events = host::parseScript(script);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
-    return events;
+    return host::parseScript(script);
 }
 
 class LiveRecord : public ::testing::TestWithParam<std::uint32_t> {};

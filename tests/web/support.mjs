@@ -255,13 +255,13 @@ function inkMask(colours, ink, cellHeight) {
 function cellText(colours, cellHeight) {
   const distinct = [...new Set(colours)];
   if (distinct.length === 1) return " ";
+  const masks = distinct.map((ink) => inkMask(colours, ink, cellHeight));
   let found = null;
-  for (const ink of distinct) {
-    const code = glyphs[cellHeight].get(inkMask(colours, ink, cellHeight));
+  for (const mask of masks) {
+    const code = glyphs[cellHeight].get(mask);
     if (code !== undefined && (found === null || (code >= 33 && code < 127))) found = code;
   }
-  for (let i = 0; found === null && i < distinct.length; ++i)
-    found = nearestPrintable(inkMask(colours, distinct[i], cellHeight), cellHeight) ?? null;
+  for (let i = 0; found === null && i < masks.length; ++i) found = nearestPrintable(masks[i], cellHeight) ?? null;
   if (found === null) return "?";
   return found >= 32 && found < 127 ? String.fromCharCode(found) : "?";
 }

@@ -89,15 +89,16 @@ function chromiumTicks(root) {
 const root = chromium.browser.process().pid;
 // The share of a core the page's processes take over the next `seconds`.
 async function measureCpu(seconds, what) {
-  const sleepsBefore = await page.evaluate(() => Module.web.sleeps);
-  const framesBefore = await page.evaluate(() => Module.web.frames);
+  const counts = () => page.evaluate(() => ({ sleeps: Module.web.sleeps, frames: Module.web.frames }));
+  const countsBefore = await counts();
   const before = chromiumTicks(root);
   const wallBefore = performance.now();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const after = chromiumTicks(root);
   const elapsed = (performance.now() - wallBefore) / 1000;
-  const sleeps = (await page.evaluate(() => Module.web.sleeps)) - sleepsBefore;
-  const frames = (await page.evaluate(() => Module.web.frames)) - framesBefore;
+  const countsAfter = await counts();
+  const sleeps = countsAfter.sleeps - countsBefore.sleeps;
+  const frames = countsAfter.frames - countsBefore.frames;
   const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / elapsed;
   const types = Object.keys(after);
   const cpu = types.reduce((sum, type) => sum + share(type), 0);
