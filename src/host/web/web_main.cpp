@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/run_game.h"
 #include "host/script.h"
 #include "host/web/web_host.h"
-#include "options.h"
 #include "platform/machine.h"
-#include "run_game.h"
 
 // clang-format off
 EM_JS(double, web_seconds_of_day, (), {

@@ -1,4 +1,4 @@
-#include "config_file.h"
+#include "app/config_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The config file: what its lines set, what it refuses and how it is named
 // when it is wrong, where it is looked for, and the command line over it.
-#include "config_file.h"
+#include "app/config_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "../scores/ending_fixture.h"
 #include "../support/process.h"
-#include "ending_fixture.h"
-#include "options.h"
-#include "score_place.h"
+#include "app/options.h"
+#include "app/score_place.h"
 
 namespace ending_test {
 namespace {

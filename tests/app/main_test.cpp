@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "../support/files.h"
+#include "app/options.h"
 #include "flow/game_state.h"
 #include "host/script.h"
-#include "options.h"
-#include "support/files.h"
 
 namespace {
 

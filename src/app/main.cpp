@@ -7,16 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "config_file.h"
+#include "app/config_file.h"
+#include "app/options.h"
+#include "app/run_game.h"
+#include "app/score_place.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
 #include "host/stop_signal.h"
-#include "options.h"
 #include "platform/machine.h"
-#include "run_game.h"
-#include "score_place.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "options.h"
+#include "app/options.h"
 #include "platform/machine.h"
 
 // The environment as the program sees it (std::getenv), or a table in tests.

@@ -1,4 +1,4 @@
-#include "score_place.h"
+#include "app/score_place.h"
 
 #include <pwd.h>
 #include <unistd.h>
