@@ -242,10 +242,13 @@ Decimal toDecimal(double x, int decimals) {
     // A number below zero keeps its "-" even when it rounds to zero (-0.04
     // through "###.#%" is " -0.0%"); zero itself, of either sign, has none.
     d.negative = x < 0;
+    // Every 32-bit whole number prints all its digits, -2147483648 too; only
+    // a single beyond them is cut to its seven digits.
+    const bool whole32 = x == std::floor(x) && x >= -2147483648.0 && x < 2147483648.0;
     x = std::fabs(x);
     std::string digits;
     int point = 0;  // digits before the decimal point
-    if (x == std::floor(x) && x < 2147483648.0) {
+    if (whole32) {
         digits = std::to_string(static_cast<std::int64_t>(x));
         point = static_cast<int>(digits.size());
     } else {
