@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/paths.h"
 #include "app/options.h"
 #include "flow/game_state.h"
 #include "host/script.h"
@@ -79,8 +80,8 @@ class Program : public ::testing::Test {
     Outcome run(const std::string& arguments, const std::string& environment = "") {
         const std::string cmd = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
                                 (dir / "config").string() + "' HOME='" + (dir / "home").string() +
-                                "' " + environment + " '" + MARLOVEX_BINARY + "' " + arguments +
-                                " >out.txt 2>err.txt";
+                                "' " + environment + " '" + testsupport::programPath() + "' " +
+                                arguments + " >out.txt 2>err.txt";
         Outcome r;
         int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -106,6 +107,9 @@ struct BadCommand {
 class BadCommands : public Program, public ::testing::WithParamInterface<BadCommand> {};
 
 TEST_P(BadCommands, NameTheOptionAndRunNothing) {
+    // A device in a directory every user may write: the file itself is what
+    // is refused.
+    fs::create_symlink("/dev/full", dir / "device");
     Outcome r = run(std::string("--headless --dump-state d.json ") + GetParam().arguments);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -139,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "directory /nope"},
         BadCommand{"--snapshot 100:/nope/a.png", "--snapshot: cannot write /nope/a.png"},
         BadCommand{"--audio-out .", "--audio-out: cannot write .: that is a directory"},
-        BadCommand{"--record /dev/full",
-                   "--record: cannot write /dev/full: that is not a regular file"},
+        BadCommand{"--record device", "--record: cannot write device: that is not a regular file"},
         // A script that cannot be read says why.
         BadCommand{"--script /tmp", "cannot read the script /tmp: Is a directory"},
         BadCommand{"--script /proc/self/mem",

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "../scores/ending_fixture.h"
+#include "../support/paths.h"
 #include "../support/process.h"
 #include "app/options.h"
 #include "app/score_place.h"
@@ -103,7 +104,7 @@ TEST(ScorePlace, WithoutHomeTheUsersHomeIsUsed) {
 }
 
 TEST(ScorePlace, TheDesktopEntryAsksForTheStandardPlace) {
-    const std::string entry = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/data/marlovex.desktop");
+    const std::string entry = readFile(testsupport::sourcePath("data/marlovex.desktop"));
     const std::size_t exec = entry.find("\nExec=");
     ASSERT_NE(exec, std::string::npos);
     const std::string line = entry.substr(exec + 1, entry.find('\n', exec + 1) - exec - 1);
@@ -133,7 +134,8 @@ class ProgramRuns : public ::testing::Test {
     std::unique_ptr<testsupport::Child> start(const std::vector<std::string>& arguments,
                                               const std::vector<std::string>& environment,
                                               const std::string& name) {
-        std::vector<std::string> argv{MARLOVEX_BINARY, "--headless", "--script", "keys.txt"};
+        std::vector<std::string> argv{testsupport::programPath(), "--headless", "--script",
+                                      "keys.txt"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<testsupport::Child>(argv, environment, directory.path(),
                                                     directory.path() / (name + ".out"),
@@ -221,7 +223,7 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
 TEST_F(ProgramRuns, HelpAndManualPageNameThePlaces) {
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    const std::string manual = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/data/marlovex.6");
+    const std::string manual = readFile(testsupport::sourcePath("data/marlovex.6"));
     for (const char* option : {"--scores FILE", "--xdg-scores"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* option :

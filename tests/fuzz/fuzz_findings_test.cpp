@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../support/files.h"
+#include "../support/paths.h"
 #include "host/script.h"
 #include "properties.h"
 
@@ -23,7 +24,7 @@ TEST(FuzzFindings, EveryFixtureIsHandledSoundly) {
     const Reader readers[] = {{"script", fuzz::checkScript},
                               {"music", fuzz::checkMusic},
                               {"score_file", fuzz::checkScoreFile}};
-    const fs::path root = fs::path(MARLOVEX_SOURCE_DIR) / "tests/fuzz/fixtures";
+    const fs::path root = fs::path(testsupport::sourcePath("tests/fuzz/fixtures"));
     int fixtures = 0;
     for (const Reader& r : readers) {
         if (!fs::exists(root / r.folder)) continue;

@@ -32,7 +32,8 @@ class OutputFileTest : public ::testing::Test {
     }
     void TearDown() override {
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            if (!entry.is_symlink())  // a link's target is not the test's to change
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir);
     }
     std::string at(const std::string& name) const { return dir + "/" + name; }
@@ -90,6 +91,10 @@ TEST_F(OutputFileTest, EachWriterRefusesWhatCannotBeAnOutputAndTouchesNothing) {
     write("readonly.out", "keep me", 0444);
     fs::create_directory(at("subdir"));
     write("plain", "a file");
+    // Things that are not regular files, in a directory this user may write
+    // (in /dev, only root would get as far as looking at the file).
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/full", at("device"));
     struct Case {
         std::string path;
         const char* reason;
@@ -99,7 +104,8 @@ TEST_F(OutputFileTest, EachWriterRefusesWhatCannotBeAnOutputAndTouchesNothing) {
         {at("plain/x.out"), "is not a directory"},
         {at("subdir"), "that is a directory"},
         {at("subdir/"), "that is a directory"},
-        {"/dev/full", "that is not a regular file"},
+        {at("fifo"), "that is not a regular file"},
+        {at("device"), "that is not a regular file"},
         {at("readonly.out"), "the file is read-only"},
     };
     for (const Writer& w : kWriters) {
@@ -114,7 +120,8 @@ TEST_F(OutputFileTest, EachWriterRefusesWhatCannotBeAnOutputAndTouchesNothing) {
             }
         }
         EXPECT_EQ(readFile(at("readonly.out")), "keep me");
-        EXPECT_EQ(others({"readonly.out", "subdir", "plain"}), std::vector<std::string>{})
+        EXPECT_EQ(others({"readonly.out", "subdir", "plain", "fifo", "device"}),
+                  std::vector<std::string>{})
             << w.label;
     }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/paths.h"
 #include "flow/game_state.h"
 #include "host/font.h"
 #include "host/frame.h"
@@ -38,7 +39,7 @@ inline void writeFile(const std::string& path, std::string_view bytes) {
 }
 
 inline std::string fixture(const std::string& name) {
-    const std::string path = std::string(MARLOVEX_SOURCE_DIR) + "/tests/scores/fixtures/" + name;
+    const std::string path = testsupport::sourcePath("tests/scores/fixtures/" + name);
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     return readFile(path);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "../support/paths.h"
 #include "ending_fixture.h"
 #include "flow/flow.h"
 #include "host/png.h"
@@ -205,7 +206,7 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
 }
 
 std::string runProgram(const std::string& arguments, int& status) {
-    const std::string command = std::string("'") + MARLOVEX_BINARY + "' --no-config " + arguments +
+    const std::string command = "'" + testsupport::programPath() + "' --no-config " + arguments +
                                 " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/paths.h"
 #include "../support/process.h"
 #include "../support/xvfb.h"
 #include "host/render.h"
@@ -226,7 +227,7 @@ class Window : public ::testing::Test {
     std::string replay(const std::string& options, const std::string& extra = "") {
         const std::string command = "cd '" + (dir_ / "replay").string() + "' && " +
                                     (kSanitized ? "ASAN_OPTIONS=detect_leaks=1 " : "") + "'" +
-                                    MARLOVEX_BINARY + "' " + options + " --script '" +
+                                    testsupport::programPath() + "' " + options + " --script '" +
                                     (dir_ / "window/record.txt").string() +
                                     "' --dump-state replay.json " + extra + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
@@ -260,8 +261,8 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     // The desktop has Num Lock on, as many do from the login: the PC in the
     // window starts with its own off, so CTRL fires all the same.
     x("xdotool key 77");
-    Child program({MARLOVEX_BINARY, "--no-config", "--scale", "1", "--seed", "1701", "--record",
-                   "record.txt", "--dump-state", "end.json", "--map", "Z=LCtrl"},
+    Child program({testsupport::programPath(), "--no-config", "--scale", "1", "--seed", "1701",
+                   "--record", "record.txt", "--dump-state", "end.json", "--map", "Z=LCtrl"},
                   environment, game, game / "out.txt", game / "err.txt");
 
     // The window, with the keyboard.
@@ -442,10 +443,11 @@ TEST_F(Window, StopSignalsEndTheGame) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         window_.clear();
         fs::remove(game / "end.json");
-        Child program({MARLOVEX_BINARY, "--scale", "1", "--mute", "--dump-state", "end.json"},
-                      {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
-                       "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"},
-                      game, game / "out.txt", game / "err.txt");
+        Child program(
+            {testsupport::programPath(), "--scale", "1", "--mute", "--dump-state", "end.json"},
+            {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
+             "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"},
+            game, game / "out.txt", game / "err.txt");
         ASSERT_TRUE(findWindow()) << "no window: " << readFile(game / "err.txt");
         ASSERT_TRUE(await(titleShown, 25s, "the title"));
         kill(program.pid(), signal);
