@@ -16,6 +16,12 @@ fail() {
     echo "check-deb: $(basename "$deb"): $*" >&2
     exit 1
 }
+# Every tool by name, so that a missing one is named as missing and not
+# taken for a fault of the package.
+for tool in dpkg dpkg-deb apt-get readelf ldd od gzip zcat desktop-file-validate appstreamcli lintian; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        fail "the tool $tool is missing: scripts/install-deps.sh test installs it"
+done
 field() {
     dpkg-deb -f "$deb" "$1"
 }
@@ -88,10 +94,16 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort -
 echo "$depends" | grep -qx console-data || fail "Depends lacks console-data"
 readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$scratch/needed"
 [ -s "$scratch/needed" ] || fail "readelf found no libraries in the binary"
+# Where the dynamic loader itself finds each library (ldconfig is root's
+# tool, not on every user's PATH).
+ldd "$binary" >"$scratch/ldd" 2>&1 || { cat "$scratch/ldd" >&2; fail "ldd cannot read the binary"; }
 : >"$scratch/owners"
 while read -r soname; do
-    library=$(ldconfig -p | awk -v s="$soname" '$1 == s {print $NF; exit}')
-    [ -n "$library" ] || fail "$soname is not on this system"
+    library=$(awk -v s="$soname" '$1 == s && $2 == "=>" {print $3; exit}' "$scratch/ldd")
+    case "$library" in
+    /*) ;;
+    *) fail "the dynamic loader does not find $soname (ldd: $(grep -F "$soname" "$scratch/ldd"))" ;;
+    esac
     # dpkg knows a file by the path its package ships it at, which with the
     # merged /usr may be the link's or the target's, with or without /usr.
     owner=""
@@ -109,6 +121,17 @@ for p in $depends; do
     grep -qx "$p" "$scratch/owners" || fail "Depends names $p, whose libraries the binary does not load"
 done
 
+# Built as Debian builds a program: position-independent, its relocations
+# read-only and bound at start, fortified calls, the stack protector, and
+# stripped of symbols and of the compiler's .comment.
+readelf -hW "$binary" | grep -q 'Type: *DYN' || fail "the program is not position-independent"
+readelf -lW "$binary" | grep -q GNU_RELRO || fail "the program has no read-only relocations (relro)"
+readelf -dW "$binary" | grep -q 'FLAGS.*BIND_NOW' || fail "the program is not bound at start (bindnow)"
+readelf -W --dyn-syms "$binary" >"$scratch/symbols"
+grep -qE '__[a-z0-9]+_chk@' "$scratch/symbols" || fail "the program calls no fortified functions"
+grep -q '__stack_chk_fail' "$scratch/symbols" || fail "the program has no stack protector"
+readelf -SW "$binary" | grep -qE '\.(symtab|comment) ' && fail "the program is not stripped (.symtab or .comment)"
+
 # The unpacked program plays to the first fight.
 "$here/../smoke/release_smoke.sh" "$binary" || fail "the unpacked program did not reach the play screen"
 
@@ -119,10 +142,13 @@ apt-get install --simulate --no-install-recommends "$deb" >"$scratch/apt.txt" 2>
 grep -q "^Inst marlovex " "$scratch/apt.txt" ||
     { cat "$scratch/apt.txt" >&2; fail "apt-get install --simulate would not install marlovex"; }
 
-# lintian: neither an error nor a warning; the finer tags are shown.
-if ! lintian --fail-on error,warning --display-experimental --pedantic "$deb" >"$scratch/lintian.txt" 2>&1; then
+# lintian: no tag at all from the level of information up, pedantic and
+# experimental ones shown too (a tag kept on purpose would be overridden in
+# the package, with its reason).
+if ! lintian --fail-on error,warning,info --display-info --display-experimental --pedantic \
+    "$deb" >"$scratch/lintian.txt" 2>&1; then
     cat "$scratch/lintian.txt" >&2
-    fail "lintian reports errors or warnings"
+    fail "lintian reports tags"
 fi
 grep -v 'running with root privileges' "$scratch/lintian.txt" >&2 || true
-echo "check-deb: $(basename "$deb"): files, Depends, a run to the play screen, apt and lintian all good"
+echo "check-deb: $(basename "$deb"): files, Depends, hardening, a run to the play screen, apt and lintian all good"
