@@ -22,12 +22,30 @@ deps-web:
 # Our own development builds stop on a warning; a player's build never does.
 DEV_FLAGS = -DMARLOVEX_WERROR=ON
 
-build: deps
-	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build/release -j $(JOBS)
+# The player's build, which is also the package's, takes the flags Debian
+# builds its packages with: fortify, the stack protector, relro and bind-now
+# (PIE is the compiler's own default). dpkg-buildflags answers for
+# DEB_HOST_ARCH when that is set, as in a cross build; where it is missing
+# (not Debian) the build has CMake's flags alone.
+deb_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1) 2>/dev/null)
+RELEASE_FLAGS = -DCMAKE_C_FLAGS="$(call deb_flag,CPPFLAGS) $(call deb_flag,CFLAGS)" \
+	-DCMAKE_CXX_FLAGS="$(call deb_flag,CPPFLAGS) $(call deb_flag,CXXFLAGS)" \
+	-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flag,LDFLAGS)"
 
+# A player sees one line a step; the compiler's output goes to the log,
+# which is named (with its end) when the build fails.
+RELEASE_LOG = build/release.log
+build: deps
+	@mkdir -p build && : >$(RELEASE_LOG)
+	@./scripts/step.sh $(RELEASE_LOG) "building (build/release)" \
+	  sh -c 'cmake "$$@" && cmake --build build/release -j $(JOBS)' cmake \
+	  -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF \
+	  $(RELEASE_FLAGS) $(CMAKE_FLAGS)
+
+# make play ARGS="--scale 3 --mute" passes options to the game.
 play: build
-	./build/release/marlovex $(ARGS)
+	@echo "marlovex: starting"
+	@./build/release/marlovex $(ARGS)
 
 build-test: deps-test
 	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
@@ -44,7 +62,8 @@ smoke-release: build
 
 # The Debian package, from the player's build: build/release/marlovex_VERSION_ARCH.deb
 deb: build deps-deb
-	@cmake --build build/release --target deb
+	@./scripts/step.sh $(RELEASE_LOG) "making the Debian package" cmake --build build/release --target deb
+	@echo "marlovex: the package is $$(ls build/release/marlovex_*.deb)"
 
 # The package unpacked into a scratch directory and checked: its files, its
 # Depends, the unpacked binary run to the play screen, apt and lintian.

@@ -19,6 +19,10 @@ source=$(realpath "$(dirname "$0")/..")
 for tool in dpkg-deb dpkg-shlibdeps dpkg-architecture gzip; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool is missing: run scripts/install-deps.sh deb"
 done
+# The strip of the machine the package is for (DEB_HOST_ARCH in a cross
+# build).
+strip=$(dpkg-architecture -qDEB_HOST_GNU_TYPE)-strip
+command -v "$strip" >/dev/null 2>&1 || die "$strip is missing: install binutils for $(dpkg-architecture -qDEB_HOST_ARCH)"
 
 # The changelog's latest entry names the version and the maintainer; it must
 # be this build's version, or the package would lie about what it holds.
@@ -36,12 +40,15 @@ work=$build/deb
 root=$work/root
 rm -rf "$work"
 mkdir -p "$root/DEBIAN" "$work/debian"
-DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 # Debian keeps the programs of games in /usr/games (on every user's PATH),
 # not in /usr/bin where make install puts it.
 mkdir -p "$root/usr/games"
 mv "$root/usr/bin/marlovex" "$root/usr/games/marlovex"
 rmdir "$root/usr/bin"
+# Stripped as Debian strips a program: no symbols, and neither the
+# compiler's .comment nor the .note section, which the program never reads.
+"$strip" --remove-section=.comment --remove-section=.note "$root/usr/games/marlovex"
 
 doc=$root/usr/share/doc/marlovex
 mkdir -p "$doc"
