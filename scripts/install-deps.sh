@@ -5,7 +5,8 @@
 #   install-deps.sh web    that, and what building the browser build needs
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
 #                          use (a browser among them, for the web page's test)
-# Does nothing when they are all present already.
+# Does nothing when they are all present already. Says one line a step;
+# apt's own output goes to build/install-deps.log, named when a step fails.
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
@@ -28,31 +29,46 @@ lintian appstream desktop-file-utils" ;;
   *) echo "usage: install-deps.sh [play|deb|web|test]" >&2; exit 2 ;;
 esac
 
-missing=""
-for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done 2>/dev/null || true
-
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
   echo "marlovex: this system has no apt-get; install these packages (or their equivalents) by hand:" >&2
   echo "  $(echo $PACKAGES)" >&2
   exit 1
 fi
 
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+missing=${missing# }
 [ -z "$missing" ] && exit 0
 
-echo "marlovex: installing Debian packages:$missing" >&2
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
 elif command -v sudo >/dev/null 2>&1; then
   SUDO="sudo"
+  echo "marlovex: installing Debian packages through sudo, which may ask for your password"
+  # Asked here, in the open, not inside a step whose output goes to the log.
+  sudo -v || { echo "marlovex: sudo refused: install as root: apt-get install $missing" >&2; exit 1; }
 else
-  echo "marlovex: need root or sudo to install:$missing" >&2
+  echo "marlovex: need root or sudo to install: $missing" >&2
   exit 1
 fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+log=$(cd "$here/.." && pwd)/build/install-deps.log
+mkdir -p "$(dirname "$log")"
+: >"$log"
+step() {
+  "$here/step.sh" "$log" "$@"
+}
+# console-data asks how to treat the console's keymap; unasked, it keeps the
+# keymap as it is ("Don't touch keymap"), which is what the game wants.
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+step "reading Debian's package lists" $SUDO apt-get update
+# How many packages apt brings in with them (a simulation needs no root).
+count=$(apt-get install --simulate --no-install-recommends $missing 2>/dev/null | grep -c '^Inst ' || true)
 # shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+step "installing $missing (${count:-some} packages with what they need)" \
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
