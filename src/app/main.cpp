@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
         scorePlace = scoreFilePlace(options, [](const char* name) { return std::getenv(name); });
         if (options.help) {
-            std::fputs(usage(), stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (options.version) {

@@ -63,4 +63,4 @@ void applyOptions(Options& options, const std::vector<std::string>& arguments);
 bool allowedInConfigFile(std::string_view name);
 
 // The --help text.
-const char* usage();
+std::string usage();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,39 @@ TEST_F(Program, HelpAndVersion) {
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "marlovex " MARLOVEX_VERSION "\n");
+}
+
+// The exit statuses are listed once; --help, the manual page and the README
+// give that list, line for line.
+TEST_F(Program, HelpManualPageAndReadmeGiveTheOneListOfExitStatuses) {
+    std::vector<std::string> lines;
+    std::istringstream list(testsupport::readFile(testsupport::sourcePath("data/exit-status.txt")));
+    for (std::string line; std::getline(list, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 5u);
+
+    std::string help = "Exit status:\n";
+    std::string readme = "\n\n";  // an indented block of its own
+    std::string manual = ".SH EXIT STATUS\n";
+    for (const std::string& line : lines) {
+        help += "  " + line + "\n";
+        readme += "    " + line + "\n";
+        // roff: the status in bold, and a minus sign for each hyphen.
+        const std::size_t gap = line.find("  ");
+        ASSERT_NE(gap, std::string::npos) << line;
+        std::string meaning = line.substr(line.find_first_not_of(' ', gap));
+        for (std::size_t at = 0; (at = meaning.find('-', at)) != std::string::npos; at += 2)
+            meaning.insert(at, "\\");
+        manual += ".TP\n.B " + line.substr(0, gap) + "\n" + meaning + "\n";
+    }
+    readme += "\n";
+    const Outcome r = run("--help");
+    EXPECT_TRUE(r.out.ends_with(help)) << r.out;
+    EXPECT_NE(testsupport::readFile(testsupport::sourcePath("README.md")).find(readme),
+              std::string::npos)
+        << readme;
+    EXPECT_NE(testsupport::readFile(testsupport::buildPath("marlovex.6")).find(manual),
+              std::string::npos)
+        << manual;
 }
 
 TEST_F(Program, WithoutADisplayTheWindowPointsToHeadless) {

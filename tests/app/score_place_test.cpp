@@ -223,7 +223,7 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
 TEST_F(ProgramRuns, HelpAndManualPageNameThePlaces) {
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    const std::string manual = readFile(testsupport::sourcePath("data/marlovex.6"));
+    const std::string manual = readFile(testsupport::buildPath("marlovex.6"));
     for (const char* option : {"--scores FILE", "--xdg-scores"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* option :

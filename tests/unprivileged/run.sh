@@ -35,7 +35,7 @@ Files/FailingScoreFile.*
 HighScoreScreen.*
 '
 # Files of the source and build trees the cases read.
-SOURCE_FILES='data tests/scores/fixtures'
+SOURCE_FILES='README.md data tests/scores/fixtures'
 BUILD_FILES='marlovex.6'
 
 fail() {
