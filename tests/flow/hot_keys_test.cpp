@@ -16,17 +16,12 @@
 
 namespace {
 
-class HotKeyHandlers : public GameFixture {
+class HotKeyHandlers : public FightFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        prepare();
-    }
-
     // Play in progress on level 2, the ships away from their start places,
     // and the four hot keys bound as start-up binds them.
-    void prepare() {
-        startPlayScreen();
+    void prepare() override {
+        startFight();
         game.level = 2;
         game.enemyDamageLimit = 8;
         game.ships = 3;
@@ -35,9 +30,6 @@ class HotKeyHandlers : public GameFixture {
         game.shieldPower = 50.0f;
         game.phaserPower = 60.0f;
         game.enemyDamage = 4;
-        game.nextFivePhotonScore = 10000;
-        game.nextFreeShipScore = 21000;
-        game.nextTenPhotonScore = 40000;
         game.playerY = 170;
         game.enemyX = 400;
         game.enemyY = 200;

@@ -11,24 +11,8 @@
 
 namespace {
 
-class LevelStart : public GameFixture {
+class LevelStart : public FightFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        prepare();
-    }
-
-    void prepare() {
-        startPlayScreen();
-        game.ships = 5;
-        game.level = 1;
-        game.shieldPower = 200.0f;
-        game.phaserPower = 200.0f;
-        game.nextFivePhotonScore = 10000;
-        game.nextFreeShipScore = 21000;
-        game.nextTenPhotonScore = 40000;
-    }
-
     // The level start's stars take 300 random numbers; these come after them,
     // for the status panel at its end.
     static void feedAfterStars(std::vector<float> values) {

@@ -20,24 +20,12 @@ int ctrlRuns = 0;
 // Enough idle passes that the enemy never acts within a test's second or two.
 constexpr std::int16_t kCountdown = 30000;
 
-class MainLoop : public GameFixture {
+class MainLoop : public FightFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        prepare();
-    }
-
-    void prepare() {
-        startPlayScreen();
+    void prepare() override {
+        startFight();
         game.level = 2;
-        game.ships = 5;
-        game.shieldPower = 200.0f;
-        game.phaserPower = 200.0f;
-        game.photons = 10;
         game.enemyDamageLimit = 8;
-        game.nextFivePhotonScore = 10000;
-        game.nextFreeShipScore = 21000;
-        game.nextTenPhotonScore = 40000;
         // The enemy only counts its calls down.
         game.enemyTurnCountdown = kCountdown;
         ctrlRuns = 0;

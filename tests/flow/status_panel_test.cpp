@@ -17,24 +17,10 @@ namespace {
 
 int ctrlRuns = 0;
 
-class StatusPanel : public GameFixture {
+class StatusPanel : public FightFixture {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        prepare();
-    }
-
-    void prepare() {
-        startPlayScreen();
-        game.level = 1;
-        game.ships = 5;
-        game.photons = 10;
-        game.shieldPower = 200.0f;
-        game.phaserPower = 200.0f;
-        game.enemyDamageLimit = 6;
-        game.nextFivePhotonScore = 10000;
-        game.nextFreeShipScore = 21000;
-        game.nextTenPhotonScore = 40000;
+    void prepare() override {
+        startFight();
         ctrlRuns = 0;
     }
 

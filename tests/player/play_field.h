@@ -30,12 +30,10 @@ class PlayField : public GameFixture {
   protected:
     void SetUp() override {
         GameFixture::SetUp();
-        startPlayScreen();
+        startFight();
         game.level = 2;
         game.ships = 3;
         game.photons = 11;
-        game.shieldPower = 200.0f;
-        game.phaserPower = 200.0f;
         game.enemyDamageLimit = 8;
         game.playerImageX = 5;
         game.playerX = 145;

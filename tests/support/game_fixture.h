@@ -47,6 +47,23 @@ class GameFixture : public ::testing::Test {
         pc::captureImage(1, 20, 180, 115, game.blankImage);
     }
 
+    // A fight as start-up's starting values begin it, on the play screen above:
+    // level 1 with the first level's damage limit, five ships, ten photons,
+    // full shields and phasers, and the first bonus thresholds. A test sets
+    // what its case needs on top.
+    void startFight() {
+        startPlayScreen();
+        game.level = 1;
+        game.ships = 5;
+        game.photons = 10;
+        game.shieldPower = 200.0f;
+        game.phaserPower = 200.0f;
+        game.enemyDamageLimit = 6;
+        game.nextFivePhotonScore = 10000;
+        game.nextFreeShipScore = 21000;
+        game.nextTenPhotonScore = 40000;
+    }
+
     // How many pixels of the rectangle (corners included) have this colour.
     static int countColour(int x1, int y1, int x2, int y2, int colour) {
         int n = 0;
@@ -75,4 +92,17 @@ class GameFixture : public ::testing::Test {
     }
 
     host::HeadlessHost host;
+};
+
+// The tests of the game flow start each case from a fight in progress;
+// prepare() is that fight (start-up's by default), and a case that plays
+// several rounds calls reset() and prepare() again for each.
+class FightFixture : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        prepare();
+    }
+
+    virtual void prepare() { startFight(); }
 };
