@@ -49,8 +49,10 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   SUDO="sudo"
   echo "marlovex: installing Debian packages through sudo, which may ask for your password"
-  # Asked here, in the open, not inside a step whose output goes to the log.
-  sudo -v || { echo "marlovex: sudo refused: install as root: apt-get install $missing" >&2; exit 1; }
+  # The password is asked for here, in the open, not inside a step whose
+  # output goes to the log.
+  sudo -n true 2>/dev/null || sudo -v ||
+    { echo "marlovex: sudo refused: install as root: apt-get install $missing" >&2; exit 1; }
 else
   echo "marlovex: need root or sudo to install: $missing" >&2
   exit 1
