@@ -42,10 +42,9 @@ struct Candidate {
 
 // The pilot that only answers the "Hit Any Key" prompts: the idle game.
 constexpr PilotProfile kIdle{"idle", 250'000'000, 60'000'000, 0.0, 0, 0, 0.0};
-constexpr const PilotProfile* kProfiles[] = {&testsupport::kBeginnerPilot,
-                                             &testsupport::kHumanPilot,
-                                             &testsupport::kPractisedPilot,
-                                             &testsupport::kExpertPilot, &kIdle};
+constexpr const PilotProfile* kProfiles[] = {
+    &testsupport::kBeginnerPilot, &testsupport::kHumanPilot, &testsupport::kPractisedPilot,
+    &testsupport::kExpertPilot, &kIdle};
 
 PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32_t seed,
                     Nanos cap) {
@@ -73,12 +72,12 @@ PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32
         r.finalLevel = game.level;
     }
     if (std::getenv("PACE_GAMES"))
-        std::fprintf(stderr, "%s %d seed %u: level %d, %.1f min, ctrl %d alt %d, hits %d+%d, band %.0f%%\n",
-                     profile.name, c.speed, seed, r.finalLevel,
-                     static_cast<double>(r.end - r.playStart) / 60e9, r.ctrlPresses, r.altPresses,
-                     r.phaserHits, r.photonHits,
-                     100.0 * static_cast<double>(r.inPhaserBand) /
-                         static_cast<double>(r.end - r.playStart));
+        std::fprintf(
+            stderr, "%s %d seed %u: level %d, %.1f min, ctrl %d alt %d, hits %d+%d, band %.0f%%\n",
+            profile.name, c.speed, seed, r.finalLevel,
+            static_cast<double>(r.end - r.playStart) / 60e9, r.ctrlPresses, r.altPresses,
+            r.phaserHits, r.photonHits,
+            100.0 * static_cast<double>(r.inPhaserBand) / static_cast<double>(r.end - r.playStart));
     return r;
 }
 
@@ -170,9 +169,9 @@ std::vector<int> numberList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seeds = 12, jobs = 6;
+    int seeds = 20, jobs = 6;
     double capMinutes = 30;
-    std::vector<int> speeds = {75, 100, 125, 150, 175, 200};
+    std::vector<int> speeds = {50, 60, 75, 100, 125, 150, 175, 200};
     std::vector<const PilotProfile*> pilots(std::begin(kProfiles), std::end(kProfiles) - 1);
     pc::cost::Model model = pc::cost::kReference;
     for (int i = 1; i < argc; ++i) {
@@ -193,8 +192,9 @@ int main(int argc, char** argv) {
             for (std::string names = std::string(v) + ","; ok && !names.empty();) {
                 const std::string name = names.substr(0, names.find(','));
                 names.erase(0, name.size() + 1);
-                const auto found = std::find_if(std::begin(kProfiles), std::end(kProfiles),
-                                                [&](const PilotProfile* p) { return name == p->name; });
+                const auto found =
+                    std::find_if(std::begin(kProfiles), std::end(kProfiles),
+                                 [&](const PilotProfile* p) { return name == p->name; });
                 ok = found != std::end(kProfiles);
                 if (ok) pilots.push_back(*found);
             }
@@ -282,8 +282,7 @@ int main(int argc, char** argv) {
         "minutes of play from the first level start; <=10, <=20: games over within 10 and 20\n"
         "minutes; cut: still going at the stop; ships at minute M: median of the games\n"
         "still going then\n\n",
-        seeds, model.version == 0 ? "a candidate cost model" : "the reference machine",
-        capMinutes);
+        seeds, model.version == 0 ? "a candidate cost model" : "the reference machine", capMinutes);
     std::string ships = "ships at minute";
     for (int m : kShipMinutes)
         if (m <= capMinutes) ships += " " + std::to_string(m);

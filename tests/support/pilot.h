@@ -42,16 +42,16 @@ struct PilotProfile {
 
 // Someone new to the game: slow to react, few presses, and it has not found
 // Page Down or the beam.
-inline constexpr PilotProfile kBeginnerPilot{
-    "beginner", 400'000'000, 100'000'000, 3.0, 0, 9, 0.3, false, false};
+inline constexpr PilotProfile kBeginnerPilot{"beginner", 400'000'000, 100'000'000, 3.0,  0,
+                                             9,          0.3,         false,       false};
 // A person at a human pace: 250 ms to react, at most six presses a second.
 // Lines up level with the enemy, roughly.
 inline constexpr PilotProfile kHumanPilot{"human", 250'000'000, 60'000'000, 6.0, 0, 9, 0.3};
 // The human's pace, played as well as a person can at it: fire and arrows
 // overlapping, its own keys in flight allowed for, and it keeps to the
 // middle of the phaser band.
-inline constexpr PilotProfile kPractisedPilot{
-    "practised", 250'000'000, 60'000'000, 6.0, 0, 7, 0.3, true, true, true};
+inline constexpr PilotProfile kPractisedPilot{"practised", 250'000'000, 60'000'000, 6.0,  0,
+                                              7,           0.3,         true,       true, true};
 // A fast player: 150 ms, ten presses a second, and it has learned to sit a
 // little below the enemy, where both weapons hit and the bolt misses.
 inline constexpr PilotProfile kExpertPilot{"expert", 150'000'000, 30'000'000, 10.0, 10, 5, 0.4};
