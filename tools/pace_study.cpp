@@ -9,6 +9,7 @@
 //
 // --costs plays a candidate cost model (step, pixel, block pixel, graphics
 // cell and text cell costs in ns) instead of the reference machine's.
+// PACE_GAMES=1 prints each game's figures on stderr as it ends.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "../tests/support/pilot.h"
+#include "app/difficulty.h"
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "platform/costs.h"
@@ -82,7 +84,7 @@ PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32
 }
 
 // One line of the table: the cells padded to their columns.
-constexpr int kWidths[] = {5, 9, 8, 10, 9, 6, 6, 5, 33};
+constexpr int kWidths[] = {10, 9, 8, 10, 9, 6, 6, 5, 33};
 void printCells(const std::vector<std::string>& cells) {
     std::string line = "|";
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -141,14 +143,17 @@ void printRow(int speed, const PilotProfile& p, const std::vector<PilotRecord>& 
     // Ships: the median of the games still going at that minute.
     std::string ships;
     for (int m : kShipMinutes) {
-        if (m > capMinutes) break;
+        if (m >= capMinutes) break;
         std::vector<double> at;
         for (const PilotRecord& r : games)
             if (r.minutesSeen > m) at.push_back(r.shipsAtMinute[static_cast<std::size_t>(m)]);
         if (!ships.empty()) ships += " ";
         ships += at.empty() ? "-" : number(median(at));
     }
-    printCells({std::to_string(speed), p.name, share(clearedOne),
+    // The speeds the difficulties stand for are marked with their names.
+    std::string pc = std::to_string(speed);
+    if (const Difficulty* d = difficultyAt(speed)) pc += std::string(" ") + d->name;
+    printCells({pc, p.name, share(clearedOne),
                 number(lo) + "/" + number(median(cleared)) + "/" + number(hi), length,
                 share(within10), share(within20), share(cut), ships});
 }
@@ -277,7 +282,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "%d seeds a pilot, %s, games stopped at %.0f minutes of play. level 1: the games\n"
+        "%d seeds a pilot, %s, games stopped at %.0f minutes of machine time (the opening's\n"
+        "50 s included); speeds named: the difficulties that stand for them. level 1: the games\n"
         "that cleared it; cleared: levels cleared, lowest/median/highest; game min: median\n"
         "minutes of play from the first level start; <=10, <=20: games over within 10 and 20\n"
         "minutes; cut: still going at the stop; ships at minute M: median of the games\n"
@@ -285,7 +291,7 @@ int main(int argc, char** argv) {
         seeds, model.version == 0 ? "a candidate cost model" : "the reference machine", capMinutes);
     std::string ships = "ships at minute";
     for (int m : kShipMinutes)
-        if (m <= capMinutes) ships += " " + std::to_string(m);
+        if (m < capMinutes) ships += " " + std::to_string(m);
     printCells({"speed", "pilot", "level 1", "cleared", "game min", "<=10", "<=20", "cut", ships});
     std::string rule = "|";
     for (int width : kWidths) rule += std::string(static_cast<std::size_t>(width) + 2, '-') + "|";
