@@ -13,7 +13,9 @@ struct Difficulty {
 };
 
 // The default: the speed at which a practised player's games end, most
-// within 20 minutes of play, and a newcomer still gets past level 1.
+// within 20 minutes of play. A newcomer gets past level 1 here in about
+// half its games at best (a careful beginner; the test pilot's beginner,
+// slower still, in fewer): easy is the newcomer's PC.
 inline constexpr int kNormalSpeed = 125;
 
 std::span<const Difficulty> difficulties();
