@@ -50,6 +50,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     applyOptions(o, arguments);
     if (o.xdgScores && !o.scores.empty())
         throw OptionError("--scores and --xdg-scores name two places for the high score table");
+    if (o.speedGiven && !o.difficulty.empty())
+        throw OptionError("--difficulty and --speed both choose the PC's speed: give one of them");
     return o;
 }
 
@@ -97,6 +99,14 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
              auto s = number<int>(v, 1, 100000);
              if (!s) bad("--speed", "a percentage from 1 to 100000", v);
              o.speedPercent = *s;
+             o.speedGiven = true;
+         }},
+        {"--difficulty",
+         [&](std::string_view v) {
+             const Difficulty* d = difficultyNamed(v);
+             if (!d) bad("--difficulty", "one of " + difficultyNames(), v);
+             o.speedPercent = d->speedPercent;
+             o.difficulty = d->name;
          }},
         {"--scale",
          [&](std::string_view v) {
@@ -178,57 +188,71 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
     }
 }
 
+namespace {
+
+const char* usageText() {
+    return "Usage: marlovex [OPTION]...\n"
+           "Arcade space combat from the DOS PC. With no options the game opens in a\n"
+           "window and plays; the keys are described in marlovex(6).\n"
+           "\n"
+           "  --headless            no window and no sound device; machine time runs free\n"
+           "  --script FILE         key events to deliver (lines of 'MS down|up|tap KEY' or\n"
+           "                        'MS type TEXT', MS in machine milliseconds)\n"
+           "  --record FILE         write every key event with its machine time, as a script\n"
+           "  --seed N              fix the random seed\n"
+           "  --clock HH:MM:SS      the time of day at start (headless: 12:00:00)\n"
+           "  --snapshot MS:FILE    save the screen at machine time MS as a PNG (repeatable)\n"
+           "  --audio-out FILE      write the speaker's sound as a WAV file\n"
+           "  --until MS            end the run at machine time MS\n"
+           "  --dump-state FILE     write the game state as JSON when the run ends\n"
+           "  --scores FILE         keep the high score table in FILE (default: scores.dat\n"
+           "                        in the current directory)\n"
+           "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
+           "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
+           "  --difficulty NAME     the PC the game runs on, by name (default normal):\n"
+           "                        easy    --speed 60: a newcomer gets past level 1\n"
+           "                        normal  --speed 125: a practised player's games end,\n"
+           "                                most within 20 minutes\n"
+           "                        hard    --speed 150: a practised player's game lasts\n"
+           "                                about ten minutes or less\n"
+           "                        expert  --speed 200: for a fast player\n"
+           "                        each keeps its own high score table\n"
+           "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX),\n"
+           "                        for a PC no difficulty names\n"
+           "  --scale N             window size, N times the screen (at most what fits)\n"
+           "  --integer-scaling     scale the screen by whole numbers only\n"
+           "  --fullscreen          start in full screen (F11 switches)\n"
+           "  --mute                no sound\n"
+           "  --volume PERCENT      loudness of the speaker, 0 to 100 (default 100)\n"
+           "  --map HOST=PC         a host key or gamepad control gives this PC key, by the\n"
+           "                        script's key names (repeatable): --map Z=LCtrl,\n"
+           "                        --map PadY=Space, --map LAlt=None\n"
+           "  --no-pause-on-focus-loss\n"
+           "                        play on when the window loses the keyboard (by\n"
+           "                        default the game pauses until a key)\n"
+           "  --test-card           show the screen test card instead of the game\n"
+           "  --skip-opening        start at the first level, without the title and the\n"
+           "                        demonstration (the same game as after them)\n"
+           "  --config FILE         read the options in FILE instead of the config file\n"
+           "  --no-config           read no config file\n"
+           "  --no-shell            F2 starts no command shell (for kiosks and shared machines)\n"
+           "  --help                show this help and exit\n"
+           "  --version             show the version and exit\n"
+           "\n"
+           "A switch can also be given as --NAME=true or --NAME=false.\n"
+           "\n"
+           "The config file, $XDG_CONFIG_HOME/marlovex/marlovex.conf (by default\n"
+           "~/.config/marlovex/marlovex.conf), holds long options without their dashes,\n"
+           "one a line: 'scale = 3', 'skip-opening' (or 'skip-opening = true'); # starts a\n"
+           "comment line. The command line wins over it. It cannot hold --headless,\n"
+           "--script, --record, --seed, --clock, --snapshot, --audio-out, --until,\n"
+           "--dump-state, --test-card, --help, --version, --config or --no-config.\n"
+           "\n"
+           "Exit status:\n";
+}
+
+}  // namespace
+
 std::string usage() {
-    return std::string(
-               "Usage: marlovex [OPTION]...\n"
-               "Arcade space combat from the DOS PC. With no options the game opens in a\n"
-               "window and plays; the keys are described in marlovex(6).\n"
-               "\n"
-               "  --headless            no window and no sound device; machine time runs free\n"
-               "  --script FILE         key events to deliver (lines of 'MS down|up|tap KEY' or\n"
-               "                        'MS type TEXT', MS in machine milliseconds)\n"
-               "  --record FILE         write every key event with its machine time, as a script\n"
-               "  --seed N              fix the random seed\n"
-               "  --clock HH:MM:SS      the time of day at start (headless: 12:00:00)\n"
-               "  --snapshot MS:FILE    save the screen at machine time MS as a PNG (repeatable)\n"
-               "  --audio-out FILE      write the speaker's sound as a WAV file\n"
-               "  --until MS            end the run at machine time MS\n"
-               "  --dump-state FILE     write the game state as JSON when the run ends\n"
-               "  --scores FILE         keep the high score table in FILE (default: scores.dat\n"
-               "                        in the current directory)\n"
-               "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
-               "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
-               "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX)\n"
-               "  --scale N             window size, N times the screen (at most what fits)\n"
-               "  --integer-scaling     scale the screen by whole numbers only\n"
-               "  --fullscreen          start in full screen (F11 switches)\n"
-               "  --mute                no sound\n"
-               "  --volume PERCENT      loudness of the speaker, 0 to 100 (default 100)\n"
-               "  --map HOST=PC         a host key or gamepad control gives this PC key, by the\n"
-               "                        script's key names (repeatable): --map Z=LCtrl,\n"
-               "                        --map PadY=Space, --map LAlt=None\n"
-               "  --no-pause-on-focus-loss\n"
-               "                        play on when the window loses the keyboard (by\n"
-               "                        default the game pauses until a key)\n"
-               "  --test-card           show the screen test card instead of the game\n"
-               "  --skip-opening        start at the first level, without the title and the\n"
-               "                        demonstration (the same game as after them)\n"
-               "  --config FILE         read the options in FILE instead of the config file\n"
-               "  --no-config           read no config file\n"
-               "  --no-shell            F2 starts no command shell (for kiosks and shared "
-               "machines)\n"
-               "  --help                show this help and exit\n"
-               "  --version             show the version and exit\n"
-               "\n"
-               "A switch can also be given as --NAME=true or --NAME=false.\n"
-               "\n"
-               "The config file, $XDG_CONFIG_HOME/marlovex/marlovex.conf (by default\n"
-               "~/.config/marlovex/marlovex.conf), holds long options without their dashes,\n"
-               "one a line: 'scale = 3', 'skip-opening' (or 'skip-opening = true'); # starts a\n"
-               "comment line. The command line wins over it. It cannot hold --headless,\n"
-               "--script, --record, --seed, --clock, --snapshot, --audio-out, --until,\n"
-               "--dump-state, --test-card, --help, --version, --config or --no-config.\n"
-               "\n"
-               "Exit status:\n") +
-           kExitStatusHelp;
+    return usageText() + std::string(kExitStatusHelp);
 }

@@ -14,6 +14,7 @@ set -eu
 # permissions joins by a line here.
 CASES='
 OutputFileTest.*
+Difficulty.*
 WavFile.*
 Options.*
 Program.*
