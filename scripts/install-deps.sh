@@ -22,7 +22,10 @@ case "${1:-play}" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium clang clang-format
+  # chromium-sandbox: chromium's own sandbox where the system gives a user
+  # no namespaces of its own (a chroot, some containers and kernels); apt
+  # would bring it as a recommendation, which these installs leave out.
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium chromium-sandbox clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;
