@@ -74,6 +74,8 @@ export DEBIAN_FRONTEND=noninteractive
 step "reading Debian's package lists" $SUDO apt-get update
 # How many packages apt brings in with them (a simulation needs no root).
 count=$(apt-get install --simulate --no-install-recommends $missing 2>/dev/null | grep -c '^Inst ' || true)
+packages="${count:-some} packages"
+[ "$count" = 1 ] && packages="1 package"
 # shellcheck disable=SC2086
-step "installing $missing (${count:-some} packages with what they need)" \
+step "installing $missing ($packages with what they need)" \
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
