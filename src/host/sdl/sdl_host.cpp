@@ -94,12 +94,6 @@ bool ownPixelsUsable(SDL_Window* window) {
 // due (its end, a picture, a typematic repeat) or until a key, which is taken
 // the moment it comes, with the time it was pressed.
 constexpr Nanos kSyncInterval = 8 * kMillisecond;
-// A resting window still looks around this often. Nothing else wakes it for
-// a stop signal (SDL's wait sleeps through one), and SDL hands over a change
-// of keyboard focus only at a pump some 200 ms after it came, so a waiting
-// game lets go of its keys and pauses at most this late when the player
-// switches away (a key held down wakes it far more often: its repeats).
-constexpr Nanos kLongestRest = 1000 * kMillisecond;
 // Closing the sound device waits for its thread to wake (10 to 20 ms): it
 // rests only in a wait with that much time to spare.
 constexpr Nanos kAudioCloseRoom = 50 * kMillisecond;
@@ -150,7 +144,8 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     renderer_ = createRenderer(window_);
     ownPixels_ = renderer_ == nullptr && ownPixelsUsable(window_);
     if (renderer_ == nullptr && !ownPixels_)
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr && !ownPixels_) {
         SdlError error("cannot draw in the window");
         SDL_DestroyWindow(window_);

@@ -179,7 +179,7 @@ void SdlHost::finalFrame(const Frame& frame) {
     SDL_Event event;
     // Woken now and then to see whether a stop signal came.
     while (stopSignal() == 0) {
-        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (!SDL_WaitEventTimeout(&event, static_cast<int>(kLongestRest / kMillisecond))) continue;
         switch (event.type) {
             case SDL_QUIT:
                 return;

@@ -28,6 +28,13 @@
 
 namespace host::sdl {
 
+// A resting window still looks around this often. Nothing else wakes it for
+// a stop signal (SDL's wait sleeps through one), and SDL hands over a change
+// of keyboard focus only at a pump some 200 ms after it came, so a waiting
+// game lets go of its keys and pauses at most this late when the player
+// switches away (a key held down wakes it far more often: its repeats).
+constexpr Nanos kLongestRest = 1000 * kMillisecond;
+
 struct SdlError : std::runtime_error {
     explicit SdlError(const std::string& what)
         : std::runtime_error("marlovex: " + what + " (" + SDL_GetError() + ")") {}
