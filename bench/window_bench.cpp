@@ -10,6 +10,7 @@
 //   17 ms, p99 under 25 ms, one 60 Hz refresh).
 // All skip when Xvfb is not installed.
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,14 +102,47 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Whether a PNG the program saved shows anything but black.
+bool pngShowsSomething(const fs::path& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return false;
+    return std::any_of(pixels.begin(), pixels.end(), [](unsigned char v) { return v != 0; });
+}
+
+// The machine time of the program's first picture that is not black, to a
+// millisecond: what the period machine draws before anything shows. Found
+// headless, from snapshots.
+double machineFirstPictureMs(const std::vector<std::string>& options, const fs::path& dir) {
+    const auto shows = [&](int ms) {
+        const fs::path shot = dir / "first.png";
+        fs::remove(shot);
+        std::string command = std::string("'") + MARLOVEX_BINARY + "' --headless --no-config";
+        for (const std::string& o : options) command += " " + o;
+        command += " --until " + std::to_string(ms) + " --snapshot " + std::to_string(ms) + ":'" +
+                   shot.string() + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 && pngShowsSomething(shot);
+    };
+    int low = 0, high = 2000;  // black at low, something at high
+    if (!shows(high)) return 0;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (shows(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
 // Start to window, and start to the first frame with the game's picture on
 // it (the title's first stars, or with --skip-opening the play screen;
 // before them the window may show black), each beside the floor program's
-// in the same run. The period machine draws for `machineMs` before the first
-// picture that is not black, which is the game; what the window adds is the
-// rest, set against the floor's own start to its first picture.
-void BM_WindowStartToFirstFrame(benchmark::State& state, std::vector<std::string> options,
-                                double machineMs) {
+// in the same run. The period machine draws for some 100 ms (the title) or
+// 250 ms (the play screen) before the first picture that is not black,
+// which is the game; what the window adds is the rest, set against the
+// floor's own start to its first picture.
+void BM_WindowStartToFirstFrame(benchmark::State& state, std::vector<std::string> options) {
     testsupport::Xvfb x;
     const std::optional<std::string> name = x.start();
     if (!name) {
@@ -125,6 +159,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, std::vector<std::string
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     const fs::path dir = scratch("marlovex_window_bench_");
+    const double machineMs = machineFirstPictureMs(options, dir);
     const std::vector<std::string> environment = gameEnvironment(*name, dir);
     std::vector<std::string> argv = {MARLOVEX_BINARY, "--no-config", "--scale", "1"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -157,24 +192,23 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, std::vector<std::string
         state.counters["first_frame_best_ms"] = *std::min_element(drawnMs.begin(), drawnMs.end());
         state.counters["floor_mapped_median_ms"] = median(floorMappedMs);
         state.counters["floor_first_frame_median_ms"] = median(floorDrawnMs);
+        state.counters["machine_first_picture_ms"] = machineMs;
         // Goals: mapped within 10 ms of the floor; the first frame at most
         // the machine's own time plus the floor's first frame (0 or less).
         state.counters["mapped_after_floor_median_ms"] = median(mappedOver);
         state.counters["first_frame_beyond_machine_and_floor_median_ms"] = median(ownOver);
     }
 }
-// The title's first stars come at 110 ms of machine time, the play screen of
-// --skip-opening at 265 ms.
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, std::vector<std::string>{}, 110.0)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, std::vector<std::string>{})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, std::vector<std::string>{"--mute"}, 110.0)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, std::vector<std::string>{"--mute"})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, skip_opening,
-                  std::vector<std::string>{"--skip-opening"}, 265.0)
+                  std::vector<std::string>{"--skip-opening"})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
