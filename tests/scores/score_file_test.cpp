@@ -705,6 +705,8 @@ TEST_F(ScoreFileAt, ADamagedTableIsNoticedWithItsNumber) {
 // top four is kept, and the lock leaves nothing behind.
 TEST_F(ScoreFileAt, GamesFinishingTogetherKeepEveryEntryOfTheTopFour) {
     constexpr int kGames = 12;
+    // A game that finds the lock taken waits on this machine's host.
+    place({});
     writeDefaultScoreFile();
     int barrier[2];
     ASSERT_EQ(::pipe(barrier), 0);
