@@ -48,13 +48,14 @@ DataHome dataHome(const Environment& environment) {
 
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment) {
     pc::ScoreFilePlace place;
+    place.path = scoreFileName(options.speedPercent);
     if (!options.scores.empty()) {
         // The player named the file: exactly that name.
         place.path = options.scores;
         place.anyLetterCase = false;
     } else if (options.xdgScores) {
         const DataHome data = dataHome(environment);
-        place.path = data.path + "/marlovex/scores.dat";
+        place.path = data.path + "/marlovex/" + place.path;
         place.makeDirectory = true;
         place.madeBelow = data.madeBelow;
     }

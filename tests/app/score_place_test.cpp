@@ -89,6 +89,41 @@ TEST(ScorePlace, OptionsAndEnvironmentChooseTheTable) {
          true,
          true,
          "/"},
+        // Each PC keeps its own table; normal's is the game's scores.dat.
+        {"normal by name", {"--difficulty", "normal"}, {}, "scores.dat", true, false, ""},
+        {"easy", {"--difficulty=easy"}, {}, "scores-easy.dat", true, false, ""},
+        {"hard", {"--difficulty", "hard"}, {}, "scores-hard.dat", true, false, ""},
+        {"expert", {"--difficulty", "expert"}, {}, "scores-expert.dat", true, false, ""},
+        {"a speed that is hard's", {"--speed", "150"}, {}, "scores-hard.dat", true, false, ""},
+        {"a speed that is normal's", {"--speed", "125"}, {}, "scores.dat", true, false, ""},
+        {"a speed no difficulty names",
+         {"--speed", "100"},
+         {},
+         "scores-speed100.dat",
+         true,
+         false,
+         ""},
+        {"hard in the data directory",
+         {"--xdg-scores", "--difficulty", "hard"},
+         {{"XDG_DATA_HOME", "/d/share"}, {"HOME", "/home/p"}},
+         "/d/share/marlovex/scores-hard.dat",
+         true,
+         true,
+         "/d"},
+        {"a speed in the data directory",
+         {"--speed", "333", "--xdg-scores"},
+         {{"HOME", "/home/p"}},
+         "/home/p/.local/share/marlovex/scores-speed333.dat",
+         true,
+         true,
+         "/home/p"},
+        {"a file named is that file at any difficulty",
+         {"--scores", "t/high.dat", "--difficulty", "hard"},
+         {},
+         "t/high.dat",
+         false,
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -216,7 +251,17 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     };
     const Case cases[] = {
         {"the current directory", {}, {}, "scores.dat"},
+        {"hard, beside it", {"--difficulty", "hard"}, {}, "scores-hard.dat"},
+        {"a speed no difficulty names", {"--speed", "130"}, {}, "scores-speed130.dat"},
+        {"expert in the data directory",
+         {"--xdg-scores", "--difficulty", "expert"},
+         {"XDG_DATA_HOME=" + data},
+         "data/marlovex/scores-expert.dat"},
         {"a file named", {"--scores", "sub/high.dat"}, {}, "sub/high.dat"},
+        {"a file named, at hard",
+         {"--scores", "sub/high.dat", "--difficulty", "hard"},
+         {},
+         "sub/high.dat"},
         {"the data directory, made",
          {"--xdg-scores"},
          {"XDG_DATA_HOME=" + data},
@@ -228,10 +273,7 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove_all("data");
-        fs::remove_all("home");
-        fs::remove_all("scores.dat");
-        fs::remove_all("sub/high.dat");
+        for (const std::string& name : files()) fs::remove(name);
         // The player's home is there, as it is for every player.
         fs::create_directories("home");
         const RunResult r = run(c.arguments, c.environment);
@@ -366,6 +408,42 @@ TEST_F(ProgramRuns, AHeldLockIsWaitedForABoundedTimeThenTheErrorScreen) {
         } else {
             EXPECT_EQ(lost, "\n");
             EXPECT_EQ(files(), (std::vector<std::string>{"d.json", "scores.dat.lock"}));
+        }
+    }
+}
+
+// A game on another PC leaves the table of the usual one as it was, to the
+// byte, and keeps its own beside it; one brought in another letter case is
+// found as scores.dat is.
+TEST_F(ProgramRuns, AGameAtAnotherDifficultyKeepsItsOwnTable) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* existing;  // a table there before, its bytes kept aside
+        const char* written;   // the table the game writes
+    };
+    const Case cases[] = {
+        {"hard", {"--difficulty", "hard"}, "scores.dat", "scores-hard.dat"},
+        {"hard, from the old PC's letters",
+         {"--difficulty", "hard"},
+         "SCORES-HARD.DAT",
+         "SCORES-HARD.DAT"},
+        {"normal", {}, "scores-hard.dat", "scores.dat"},
+        {"a speed", {"--speed", "90"}, "scores.dat", "scores-speed90.dat"},
+    };
+    const std::string kept = "123,\"KEEPME  \"\r\n" + kDefaultTable.substr(0, 56);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : files()) fs::remove(name);
+        writeFile(c.existing, std::string(c.existing) == c.written ? kDefaultTable : kept);
+        const RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(quitGamesTable(readFile(c.written))) << readFile(c.written);
+        if (std::string(c.existing) != c.written) {
+            EXPECT_EQ(readFile(c.existing), kept) << "another difficulty's table was touched";
+            EXPECT_EQ(files().size(), 2u);
+        } else {
+            EXPECT_EQ(files(), std::vector<std::string>{c.written});
         }
     }
 }
