@@ -284,7 +284,6 @@ Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
         const Nanos end = deadline == kNever ? kNever : pacer_.realAt(deadline);
         restDevices(real, end);
         sleep(restUntil(end, real) - real);
-        actOnStopSignal();
         real = realNow();
     }
 }
