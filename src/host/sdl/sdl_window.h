@@ -58,8 +58,8 @@ class SdlHost final : public Host {
 
   private:
     void reach(Nanos now, Nanos real, Nanos maxBehind = kMaxBehind);
-    Nanos restUntil(Nanos deadline, Nanos real) const;
-    void restDevices(Nanos real, Nanos deadline);
+    Nanos restUntil(Nanos restEnd, Nanos real) const;
+    void restDevices(Nanos real, Nanos restEnd);
     void startPads();
     void pump(Nanos now);
     void key(const SDL_KeyboardEvent& event, Nanos now, Nanos real);
