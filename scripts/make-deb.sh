@@ -54,6 +54,9 @@ doc=$root/usr/share/doc/marlovex
 mkdir -p "$doc"
 cp "$source/data/deb/copyright" "$doc/copyright"
 gzip -9n -c "$changelog" >"$doc/changelog.gz"
+# The lintian tags kept on purpose, each with its reason.
+mkdir -p "$root/usr/share/lintian/overrides"
+cp "$source/data/deb/lintian-overrides" "$root/usr/share/lintian/overrides/marlovex"
 for page in "$root"/usr/share/man/man*/*.[0-9]; do
     gzip -9n "$page"
 done

@@ -47,6 +47,7 @@ icon_sizes="16 22 24 32 48 64 128 256 512"
     echo usr/share/doc/marlovex/changelog.gz
     echo usr/share/doc/marlovex/copyright
     echo usr/share/man/man6/marlovex.6.gz
+    echo usr/share/lintian/overrides/marlovex
     echo usr/share/metainfo/org.marlovex.marlovex.metainfo.xml
     for s in $icon_sizes; do echo "usr/share/icons/hicolor/${s}x$s/apps/marlovex.png"; done
 } | LC_ALL=C sort >"$scratch/expected"
@@ -147,8 +148,8 @@ grep -q "^Inst marlovex " "$scratch/apt.txt" ||
     { cat "$scratch/apt.txt" >&2; fail "apt-get install --simulate would not install marlovex"; }
 
 # lintian: no tag at all from the level of information up, pedantic and
-# experimental ones shown too (a tag kept on purpose would be overridden in
-# the package, with its reason).
+# experimental ones shown too (a tag kept on purpose is overridden in the
+# package, with its reason; an override no longer needed is a tag itself).
 if ! lintian --fail-on error,warning,info --display-info --display-experimental --pedantic \
     "$deb" >"$scratch/lintian.txt" 2>&1; then
     cat "$scratch/lintian.txt" >&2
