@@ -56,8 +56,9 @@ test: format-check smoke-release check-deb build-test build-sanitize
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
 
-# The browser build: build/web/ is a static page (index.html, marlovex.js,
-# marlovex.wasm, marlovex.data) that any web server can serve. Debian's emcc
+# The browser build: build/web/ is its build tree, and build/web/site/ the
+# page alone (index.html, marlovex.js, marlovex.wasm, marlovex.data), a
+# static folder that any web server can serve. Debian's emcc
 # runs its optimizer under Node, which needs to be told where Debian keeps
 # Node's modules.
 # Warnings stop the page's build only in the tests (web-test), never a
@@ -69,7 +70,7 @@ web: deps-web
 	@$(EMSDK_ENV) cmake --build build/web -j $(JOBS)
 
 web-serve: web
-	cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+	cd build/web/site && python3 -m http.server 8000 --bind 127.0.0.1
 
 # The page's test driver (puppeteer-core, no browser of its own: it drives
 # Debian's chromium), installed from the committed lock file.

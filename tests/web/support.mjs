@@ -1,6 +1,6 @@
-// What the page's test and benchmark share: a static server for build/web on
-// 127.0.0.1, Debian's chromium driven by puppeteer-core, and a reader of the
-// game's screen from a screenshot of the canvas (the console font's glyphs
+// What the page's test and benchmark share: a static server for the page
+// (build/web/site) on 127.0.0.1, Debian's chromium driven by puppeteer-core,
+// and a reader of the game's screen from a screenshot of the canvas (the console font's glyphs
 // matched cell by cell, as the game drew them).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -14,7 +14,7 @@ import puppeteer from "puppeteer-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, "../..");
-export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web"));
+export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web/site"));
 
 const types = {
   ".html": "text/html; charset=utf-8",
