@@ -11,8 +11,8 @@
 #include "host/audio_render.h"
 #include "host/frame.h"
 #include "host/render.h"
-#include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_pacing.h"
+#include "host/web/web_geometry.h"
 #include "host/web/web_keymap.h"
 
 // The page's side of the host, in web_page.js; each of these only hands over
@@ -39,7 +39,7 @@ EM_JS(int, web_take_resized, (), {
 EM_JS(void, web_present, (const unsigned* rgb, int width, int height, int first, int count,
                           const int* place), {
     Module.web.present(HEAPU32.subarray(rgb >> 2, (rgb >> 2) + width * height), width, height,
-                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 6));
+                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 7));
 });
 EM_JS(int, web_may_present, (), {
     return Module.web.mayPresent();
@@ -47,11 +47,8 @@ EM_JS(int, web_may_present, (), {
 EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
     Module.web.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count), delayMs);
 });
-EM_JS(void, web_persist, (), {
-    Module.web.persist();
-});
-EM_JS(void, web_persist_if_changed, (), {
-    Module.web.persistIfChanged();
+EM_JS(void, web_paused, (int paused), {
+    Module.web.setPaused(paused != 0);
 });
 EM_JS(void, web_final_frame, (), {
     Module.web.finalFrame();
@@ -113,9 +110,11 @@ class WebHost final : public Host {
   private:
     Nanos realNow() const { return static_cast<Nanos>(emscripten_get_now() * 1e6 * pace_); }
     void sleep(Nanos real);
+    void look(const Frame& frame);
     void pump(Nanos now);
     void queue(KeyEvent event, Nanos now, Nanos real);
     void releaseHeld(Nanos now, Nanos real);
+    void pauseForFocus(Nanos now, Nanos real);
     void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
     bool presentDue(const Frame& frame) const;
     void presentIfDue(const Frame& frame, Nanos real);
@@ -123,10 +122,10 @@ class WebHost final : public Host {
     void draw(int first, int count);
     void playUpTo(Nanos machine, Nanos real);
     bool sounding() const;
-    void keepFiles(Nanos real);
 
     double pace_;
     bool sound_;
+    bool pauseOnFocusLoss_;
     Pacer pacer_;
     Nanos lastYield_ = 0;
     // The machine time the last sync asked to be called again at, and whether
@@ -134,8 +133,9 @@ class WebHost final : public Host {
     // something further away, and the next sync lets it sleep to that.
     Nanos lastNext_ = 0;
     bool waitingLong_ = false;
-    Nanos lastLook_ = 0;
 
+    const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
+    bool shownPaused_ = false;
     FrameRenderer shown_;
     bool presentedAny_ = false;
     std::uint64_t presentedGeneration_ = 0;
@@ -158,6 +158,7 @@ class WebHost final : public Host {
 WebHost::WebHost(const WebOptions& options)
     : pace_(options.pace > 0 ? options.pace : 1.0),
       sound_(!options.mute && options.pace == 1.0),
+      pauseOnFocusLoss_(options.pauseOnFocusLoss),
       held_(webKeys().size(), false) {
     std::string codes;
     for (const WebKey& key : webKeys()) {
@@ -176,6 +177,7 @@ void WebHost::sleep(Nanos real) {
 }
 
 Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
     Nanos rest = pacer_.sleepBefore(now, real);
@@ -188,7 +190,6 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     pump(now);
     presentIfDue(frame, real);
     playUpTo(now, real);
-    keepFiles(real);
     deliverDue(now, events);
     // Faster than real time (the tests' pace) the slices grow with the pace:
     // the browser's timers are no finer than a few milliseconds.
@@ -206,6 +207,7 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
 }
 
 Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
     auto reached = [&] {
@@ -225,7 +227,6 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
         }
         presentIfDue(frame, real);
         playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
-        keepFiles(real);
         // While the speaker sounds its samples go to the page in short
         // stretches; in silence nothing is due before the deadline.
         const Nanos most = sounding() ? kMaxRest : kIdleRest;
@@ -245,13 +246,22 @@ Nanos WebHost::realTimeNow(Nanos now) {
 
 // ---- keys ----
 
+// The keyboard as the machine stands: the page says when a pause holds it.
+void WebHost::look(const Frame& frame) {
+    frame_ = &frame;
+    if (frame.keyboard.paused == shownPaused_) return;
+    shownPaused_ = frame.keyboard.paused;
+    web_paused(shownPaused_ ? 1 : 0);
+}
+
 void WebHost::pump(Nanos now) {
     double record[4];
     while (web_take_event(record) != 0) {
         const int index = static_cast<int>(record[0]);
         const Nanos real = static_cast<Nanos>(record[2] * 1e6 * pace_);
-        if (index < 0) {  // the page lost the keyboard
+        if (index < 0) {  // the page lost the keyboard, or the tab was hidden
             releaseHeld(now, real);
+            if (pauseOnFocusLoss_) pauseForFocus(now, real);
             continue;
         }
         if (index >= static_cast<int>(held_.size())) continue;
@@ -302,6 +312,16 @@ void WebHost::releaseHeld(Nanos now, Nanos real) {
     }
 }
 
+// The player went to another window or tab: the game waits for him, as if
+// he had pressed Pause, unless it waits so already or the command shell's
+// prompt has the keys (a Pause there would only hold the prompt).
+void WebHost::pauseForFocus(Nanos now, Nanos real) {
+    if (frame_ == nullptr || frame_->keyboard.paused || frame_->keyboard.shell) return;
+    for (const KeyEvent& e : pending_)
+        if (e.pause) return;  // one on its way already
+    if (std::optional<KeyEvent> pause = webKeyEvent("Pause", true, 0)) queue(*pause, now, real);
+}
+
 void WebHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
     while (!pending_.empty() && pending_.front().time <= upTo) {
         if (pending_.front().down)
@@ -343,25 +363,24 @@ void WebHost::present(const Frame& frame) {
     }
 }
 
-// The rows [first, first + count) of the picture go to the page, placed as the
-// window places it: whole multiples first, then a smooth fit at 4:3.
+// The rows [first, first + count) of the picture go to the page, placed sharp
+// at 4:3 (placeInPage).
 void WebHost::draw(int first, int count) {
     needsDraw_ = false;
     const Image& image = shown_.image();
     if (image.width <= 0 || image.height <= 0) return;
     int view[2] = {0, 0};
     web_view_size(view);
-    const Placement place = placeScreen({std::max(view[0], 1), std::max(view[1], 1)},
-                                        {image.width, image.height}, false);
-    const int placed[6] = {place.x,      place.y,         place.width,
-                           place.height, place.prescaleX, place.prescaleY};
+    const Placement place =
+        placeInPage({std::max(view[0], 1), std::max(view[1], 1)}, {image.width, image.height});
+    const int placed[7] = {place.x,         place.y,         place.width,         place.height,
+                           place.prescaleX, place.prescaleY, place.linear ? 1 : 0};
     web_present(image.rgb.data(), image.width, image.height, first, count, placed);
 }
 
 void WebHost::finalFrame(const Frame& frame) {
+    look(frame);
     present(frame);
-    // The score table is written by now; the browser keeps it.
-    web_persist();
     web_final_frame();
     // The closing screen stays until a key.
     for (;;) {
@@ -371,14 +390,6 @@ void WebHost::finalFrame(const Frame& frame) {
         if (web_take_resized() != 0) draw(0, shown_.image().height);
         web_sleep(50);
     }
-}
-
-// The score table is written whole by the game; a second later at most the
-// browser keeps it too (a tab closed on the table keeps the game's score).
-void WebHost::keepFiles(Nanos real) {
-    if (real - lastLook_ < 1000 * kMillisecond * static_cast<Nanos>(pace_)) return;
-    lastLook_ = real;
-    web_persist_if_changed();
 }
 
 // ---- the speaker ----
