@@ -13,8 +13,9 @@
   var prompt = byId("prompt");
 
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
-  // &mute=1&dump-state=1 are the program's options of the same names; pace=N
-  // runs machine time N times as fast as real time (silently).
+  // &mute=1&dump-state=1&skip-opening=1&no-pause-on-focus-loss=1 are the
+  // program's options of the same names; pace=N runs machine time N times as
+  // fast as real time (silently).
   web.pace = Number(params.get("pace")) > 0 ? Number(params.get("pace")) : 1;
   web.saveDirectory = "/scores";
   var args = [];
@@ -23,6 +24,7 @@
   });
   if (params.get("mute") === "1") args.push("--mute");
   if (params.get("no-pause-on-focus-loss") === "1") args.push("--no-pause-on-focus-loss");
+  if (params.get("skip-opening") === "1") args.push("--skip-opening");
   if (params.get("test-card") === "1") args.push("--test-card");
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
 
@@ -117,6 +119,7 @@
     }
     if (context) wakeAudio();
     web.startedAt = performance.now();
+    resumedAt = web.startedAt;
     Module.callMain(args.slice());
   }
   card.addEventListener("click", start);
@@ -183,15 +186,24 @@
   var wake = null;
   web.sleeps = 0;
   web.lastSleep = null;  // {at, ms}: the program's last sleep, for a test that looks at a stall
+  // The time the program ran between its sleeps, and how much later than
+  // asked the browser woke it, for the benchmark.
+  web.busyMs = 0;
+  web.oversleptMs = 0;
+  var resumedAt = null;
   web.sleep = function (ms, wakeUp) {
+    var at = performance.now();
     web.sleeps++;
-    web.lastSleep = { at: performance.now(), ms: ms };
+    web.lastSleep = { at: at, ms: ms };
+    if (resumedAt !== null) web.busyMs += at - resumedAt;
     restAudio();
     var timer = 0;
     var done = function () {
       if (wake !== done) return;
       wake = null;
       clearTimeout(timer);
+      resumedAt = performance.now();
+      if (resumedAt > at + ms) web.oversleptMs += resumedAt - at - ms;
       wakeUp();
     };
     wake = done;
