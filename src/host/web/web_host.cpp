@@ -180,6 +180,10 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
+    // The sound of the slice goes to the page before the sleep: after it,
+    // the first samples would be nearly the speaker's delay old (the title's
+    // tone pulses started late).
+    playUpTo(now, real);
     Nanos rest = pacer_.sleepBefore(now, real);
     if (rest > 0 || real - lastYield_ > kMaxBusy * static_cast<Nanos>(pace_)) {
         presentIfDue(frame, real);
@@ -189,7 +193,6 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     }
     pump(now);
     presentIfDue(frame, real);
-    playUpTo(now, real);
     deliverDue(now, events);
     // Faster than real time (the tests' pace) the slices grow with the pace:
     // the browser's timers are no finer than a few milliseconds.
@@ -216,13 +219,19 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
     waitingLong_ = false;
     for (;;) {
         pump(now);
+        // The sound up to where the wait ends goes to the page before the
+        // game goes on: the next sync may be a whole slice away, and with
+        // the render lag that would be more than the speaker's delay (the
+        // title's tone pulses, each a wait, started late).
         if (!pending_.empty() && pending_.front().time <= deadline) {
             Nanos at = std::max(now, pending_.front().time);
             deliverDue(at, events);
+            playUpTo(at, real);
             return at;
         }
         if (reached()) {
             waitingLong_ = deadline == lastNext_;
+            playUpTo(deadline, real);
             return deadline;
         }
         presentIfDue(frame, real);

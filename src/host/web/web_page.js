@@ -421,8 +421,11 @@
   }
   // Called at each of the program's sleeps: a context silent for long enough
   // is put to rest.
+  // Not before the first sound: the first wake of a context can take longer
+  // than the speaker's delay, and the theme's first notes would be lost.
+  var soundedYet = false;
   function restAudio() {
-    if (!context || resting || waking || context.state !== "running") return;
+    if (!context || !soundedYet || resting || waking || context.state !== "running") return;
     if (performance.now() - soundEndsAt < kRestAfterMs) return;
     resting = true;
     web.audio.suspends++;
@@ -437,7 +440,11 @@
     playing = [];
     nextStart = 0;
     soundEndsAt = 0;
-    restAudio();
+    if (context && !resting && !waking && context.state === "running") {
+      resting = true;
+      web.audio.suspends++;
+      context.suspend().then(function () { web.audio.contextState = context.state; });
+    }
   }
   // samples: 16-bit mono at 48 kHz, whose first sample is due delayMs from
   // now. Buffers that follow each other closely are played end to end.
@@ -453,6 +460,7 @@
     // output latency comes on top.
     var due = performance.now() + delayMs;
     soundEndsAt = Math.max(soundEndsAt, due + n / 48);
+    soundedYet = true;
     if (resting || waking || context.state !== "running") {
       // The subarray is a view of the program's memory: keep a copy.
       dropPast();
