@@ -33,8 +33,9 @@
   web.firstFrameAt = null;
   web.persisted = 0;
   web.ended = null;
-  web.audio = { frames: 0, sounding: 0, late: 0, dropped: 0, started: 0, waiting: 0, contextState: "none" };
+  web.audio = { frames: 0, sounding: 0, late: 0, dropped: 0, started: 0, waiting: 0, playing: 0, contextState: "none" };
   web.paused = false;
+  web.generation = 0;  // how far the machine's screen has changed
 
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };
@@ -375,9 +376,11 @@
     source.connect(context.destination);
     source.start(at, offset);
     playing.push(source);
+    web.audio.playing = playing.length;
     source.onended = function () {
       var i = playing.indexOf(source);
       if (i >= 0) playing.splice(i, 1);
+      web.audio.playing = playing.length;
     };
     web.audio.started++;
     nextStart = at + n / 48000 - offset;
@@ -438,6 +441,7 @@
     web.audio.waiting = 0;
     playing.forEach(function (source) { source.stop(); });
     playing = [];
+    web.audio.playing = 0;
     nextStart = 0;
     soundEndsAt = 0;
     if (context && !resting && !waking && context.state === "running") {
