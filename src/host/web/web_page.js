@@ -52,13 +52,17 @@
     note.textContent = Object.keys(notes).map(function (k) { return notes[k]; }).join(" ");
   }
 
-  // Browsers fetch nothing for a page opened from a file.
-  if (location.protocol === "file:") {
-    prompt.textContent = "This page cannot run from a file: serve this folder over HTTP (make web-serve).";
+  // Most browsers let a page opened from a file fetch nothing beside it.
+  var fromFile = location.protocol === "file:";
+  function notLoaded(what) {
+    if (ready) return;
+    prompt.textContent = fromFile
+      ? "This page cannot run from a file here: serve this folder over HTTP (make web-serve)."
+      : "MARLOVEX could not load: " + what;
   }
-  Module.onAbort = function (what) {
-    prompt.textContent = "MARLOVEX could not load: " + what;
-  };
+  Module.onAbort = notLoaded;
+  window.addEventListener("error", function (event) { notLoaded(event.message); });
+  window.addEventListener("unhandledrejection", function (event) { notLoaded(String(event.reason)); });
 
   // ---- start-up: the score table from the browser's storage, the script ----
   Module.preRun = Module.preRun || [];
