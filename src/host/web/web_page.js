@@ -271,10 +271,12 @@
       var v = rgb[i];
       image32[i] = 0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | ((v >>> 16) & 0xff);
     }
-    pictureContext.putImageData(image, 0, 0, 0, first, width, count);
-    // The whole multiples are made here, sharp; where they are not the place
-    // itself, the browser's smooth scaling shrinks them to it.
-    var sx = place[4], sy = place[5];
+    // Whole multiples are the browser's to make as it puts the canvas on the
+    // screen, sharp: the canvas holds the picture as it is. A smooth fit is
+    // shrunk by the browser from whole multiples made here, so that no edge
+    // is more than a pixel soft.
+    var whole = !place[6];
+    var sx = whole ? 1 : place[4], sy = whole ? 1 : place[5];
     if (canvas.width !== width * sx || canvas.height !== height * sy) {
       canvas.width = width * sx;
       canvas.height = height * sy;
@@ -282,17 +284,22 @@
       count = height;
     }
     var ratio = window.devicePixelRatio || 1;
-    var where = [place[0], place[1], place[2], place[3]].join(",");
+    var where = [place[0], place[1], place[2], place[3], place[6]].join(",");
     if (where !== placed) {
       placed = where;
       canvas.style.left = place[0] / ratio + "px";
       canvas.style.top = place[1] / ratio + "px";
       canvas.style.width = place[2] / ratio + "px";
       canvas.style.height = place[3] / ratio + "px";
-      canvas.style.imageRendering = place[6] ? "auto" : "pixelated";
+      canvas.style.imageRendering = whole ? "pixelated" : "auto";
     }
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    if (whole) {
+      screenContext.putImageData(image, 0, 0, 0, first, width, count);
+    } else {
+      pictureContext.putImageData(image, 0, 0, 0, first, width, count);
+      screenContext.imageSmoothingEnabled = false;
+      screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    }
     // One drawing a displayed frame: the next waits for the browser to have
     // shown this one.
     painted = false;
