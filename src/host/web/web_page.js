@@ -115,7 +115,9 @@
     document.body.classList.add("running");
     layout();
     web.ended = null;
-    if (!context) {
+    // A silent game (muted, or faster than real time) needs no audio.
+    var silent = params.get("mute") === "1" || web.pace !== 1;
+    if (!context && !silent) {
       try {
         context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
       } catch (error) {
