@@ -4,7 +4,8 @@
 #   install-deps.sh deb    that, and what building the Debian package needs
 #   install-deps.sh web    that, and what building the browser build needs
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
-#                          use (a browser among them, for the web page's test)
+#                          use (the two browsers the web page is tested in
+#                          among them)
 # Does nothing when they are all present already. Says one line a step;
 # apt's own output goes to build/install-deps.log, named when a step fails.
 set -eu
@@ -25,7 +26,7 @@ case "${1:-play}" in
   # chromium-sandbox: chromium's own sandbox where the system gives a user
   # no namespaces of its own (a chroot, some containers and kernels); apt
   # would bring it as a recommendation, which these installs leave out.
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium chromium-sandbox clang clang-format
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;
