@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "host/key_map.h"
 
 namespace host {
 
@@ -19,6 +20,8 @@ struct WebOptions {
     // speaker is silent.
     double pace = 1.0;
     bool mute = false;
+    // The page's map parameters: the keyboard's and the gamepads' PC keys.
+    KeyMap keys;
 };
 
 std::unique_ptr<Host> makeWebHost(const WebOptions& options);

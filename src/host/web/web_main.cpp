@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     host::WebOptions web;
     web.pace = web_pace();
     web.mute = options.mute;
+    web.keys = options.keyMap;
     std::unique_ptr<host::Host> inner = host::makeWebHost(web);
     const int status = runGame(*inner, options, std::move(script), config);
     web_program_ended(status);

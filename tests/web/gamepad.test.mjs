@@ -1,0 +1,170 @@
+// A gamepad in the page. Browsers offer no virtual gamepad, so the pad is a
+// made one: navigator.getGamepads() gives it, with the standard layout, and
+// the test moves its buttons and stick as a hand would. Everything after
+// that is the page's own: its reading of the pads, the window's layout and
+// the page's map parameter.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { fighting, has, panel, readScreen, shipRow, waitForScreen } from "./controls.mjs";
+import { launch, openReady, serve, watchConsole } from "./support.mjs";
+
+let server, chromium;
+before(async () => {
+  server = await serve();
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+// Pads the page finds on its first look, before any of its own script runs.
+function plugIn(pads) {
+  window.testPads = pads.map((p, index) => ({
+    id: p.id,
+    index,
+    connected: true,
+    mapping: p.mapping,
+    timestamp: 0,
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  }));
+  navigator.getGamepads = () => window.testPads.slice();
+}
+
+// The standard layout's buttons by the page's names.
+const kButton = { PadA: 0, PadB: 1, PadX: 2, PadY: 3, PadLT: 6, PadStart: 9, PadBack: 8, PadUp: 12 };
+
+async function button(page, name, value, pad = 0) {
+  await page.evaluate(
+    (i, v, p) => {
+      const b = window.testPads[p].buttons[i];
+      b.value = v;
+      b.pressed = v > 0.5;
+      window.testPads[p].timestamp++;
+    },
+    kButton[name],
+    value,
+    pad,
+  );
+}
+async function stick(page, y) {
+  await page.evaluate((v) => {
+    window.testPads[0].axes[1] = v;
+    window.testPads[0].timestamp++;
+  }, y);
+}
+// Pressed and let go, each seen by the page's reading of the pads.
+async function press(page, name) {
+  const reads = await page.evaluate(() => Module.web.gamepad.reads);
+  await button(page, name, 1);
+  await page.waitForFunction((n) => Module.web.gamepad.reads > n + 1, {}, reads);
+  await button(page, name, 0);
+  await page.waitForFunction((n) => Module.web.gamepad.reads > n + 3, {}, reads);
+}
+
+test("a game played with a gamepad in the window's layout and a mapped button", async (t) => {
+  const page = await chromium.browser.newPage();
+  const errors = watchConsole(page);
+  await page.evaluateOnNewDocument(plugIn, [
+    { id: "Test pad (standard layout)", mapping: "standard" },
+    { id: "Odd stick", mapping: "" },
+  ]);
+  // Y gives the photons here instead of the power transfer.
+  await openReady(page, `${server.url}?seed=1701&clock=21:30:00&pace=4&map=PadY%3DLAlt`);
+
+  await t.test("a pad without the standard layout is named and left out", async () => {
+    await page.waitForFunction(() => Module.web.gamepad.pads === 2);
+    assert.match(await page.$eval("#status", (e) => e.textContent), /Odd stick.*no standard layout/);
+  });
+
+  await t.test("A on the start card starts the game", async () => {
+    await press(page, "PadA");
+    await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "title");
+  });
+
+  await t.test("X (the space bar) passes the demonstration's key prompt", async () => {
+    await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 60000);
+    await press(page, "PadX");
+    await waitForScreen(page, has("Get Ready Captain!"), "the level's box");
+    await waitForScreen(page, fighting, "the play screen", 60000);
+  });
+
+  await t.test("A held fires the phasers again and again", async () => {
+    const from = panel(await readScreen(page)).phasers;
+    await button(page, "PadA", 1);
+    try {
+      await waitForScreen(page, (s) => panel(s).phasers <= from - 1.2, "two phaser shots", 30000, (s) => panel(s).row);
+    } finally {
+      await button(page, "PadA", 0);
+    }
+  });
+
+  await t.test("the stick pushed up moves the ship up, and within its dead zone it stops", async () => {
+    const from = shipRow(await readScreen(page));
+    await stick(page, -0.9);
+    let moved;
+    try {
+      moved = await waitForScreen(page, (s) => shipRow(s) < from - 10, "the ship moved up", 30000, (s) => `row ${shipRow(s)} from ${from}`);
+    } finally {
+      // Back within a third of its travel: let go.
+      await stick(page, -0.3);
+    }
+    const settle = async () => {
+      const reads = await page.evaluate(() => Module.web.gamepad.reads);
+      await page.waitForFunction((n) => Module.web.gamepad.reads > n + 30, {}, reads);
+      return shipRow(await readScreen(page));
+    };
+    const here = await settle();
+    assert.ok(here <= shipRow(moved), "the ship turned back");
+    assert.equal(await settle(), here, "the ship moves on with the stick in its dead zone");
+    await stick(page, 0);
+  });
+
+  await t.test("Y, mapped to left Alt, fires a photon torpedo", async () => {
+    const from = panel(await readScreen(page)).photons;
+    assert.ok(from > 0, `no photons to fire: ${panel(await readScreen(page)).row}`);
+    let fired = false;
+    for (let i = 0; i < 40 && !fired; ++i) {
+      await press(page, "PadY");
+      fired = panel(await readScreen(page)).photons < from;
+    }
+    assert.ok(fired, `the photons stayed at ${from}`);
+  });
+
+  await t.test("Back is F1, Start is Esc", async () => {
+    await press(page, "PadBack");
+    await waitForScreen(page, has("The CTRL Key is for the PHASERS."), "help page");
+    await press(page, "PadX");
+    await press(page, "PadX");
+    await waitForScreen(page, (s) => fighting(s) && !has("PHASERS.")(s), "the fight again");
+    await press(page, "PadStart");
+    await waitForScreen(page, has("Are You Sure?"), "the quit question");
+  });
+
+  assert.deepEqual(errors, [], "the page's console has errors");
+  await page.close();
+});
+
+test("a pad plugged in while the page runs, and read only while one is there", async () => {
+  const page = await chromium.browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.testPads = [];
+    navigator.getGamepads = () => window.testPads.slice();
+  });
+  await openReady(page, server.url);
+  assert.equal(await page.evaluate(() => Module.web.gamepad.reads), 0, "the page reads pads that are not there");
+  await page.evaluate(plugIn, [{ id: "Late pad", mapping: "standard" }]);
+  await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+  await page.waitForFunction(() => Module.web.gamepad.pads === 1);
+  await page.evaluate(() => {
+    window.testPads = [];
+  });
+  await page.waitForFunction(() => Module.web.gamepad.pads === 0);
+  const reads = await page.evaluate(() => Module.web.gamepad.reads);
+  // A displayed frame or two later the page still has not read again.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.equal(await page.evaluate(() => Module.web.gamepad.reads), reads);
+  await page.close();
+});
