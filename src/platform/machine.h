@@ -24,6 +24,14 @@ struct ScoreFilePlace {
     // The directory (and its parents) is made when the table is first
     // written: the standard place under the user's data directory.
     bool makeDirectory = false;
+    // A table that games elsewhere share with this one beside the disk (the
+    // browser's storage, which every tab of the page shares): `takeShared`
+    // runs once the table's lock is held, before the table is read again,
+    // and brings the shared table onto the disk, holding the shared copy's
+    // own lock; `giveShared` runs before the lock is let go and keeps the
+    // disk's table as the shared one.
+    std::function<void()> takeShared = {};
+    std::function<void()> giveShared = {};
 };
 
 struct MachineConfig {

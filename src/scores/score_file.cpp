@@ -365,6 +365,20 @@ class TableLock {
     bool owned_ = false;
 };
 
+// The shared copy of the table, where there is one, taken for as long as the
+// lock is held.
+class SharedTable {
+  public:
+    SharedTable() {
+        if (place().takeShared) place().takeShared();
+    }
+    ~SharedTable() {
+        if (place().giveShared) place().giveShared();
+    }
+    SharedTable(const SharedTable&) = delete;
+    SharedTable& operator=(const SharedTable&) = delete;
+};
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -589,6 +603,7 @@ HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
                                const std::function<void(HighScoreTable&)>& addEntry) {
     makeScoreDirectory();
     const TableLock lock(place().path);
+    const SharedTable shared;
     HighScoreTable slots = readAtStart;
     try {
         slots = readScoreFile();
@@ -607,6 +622,7 @@ HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
 void writeDefaultScoreFile() {
     makeScoreDirectory();
     const TableLock lock(place().path);
+    const SharedTable shared;
     // A table there now (a link is taken for what it names; a link to
     // nothing still gets the default written through it).
     struct stat st {};

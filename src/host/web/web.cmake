@@ -51,12 +51,13 @@ add_dependencies(marlovex marlovex_fonts)
 target_link_options(marlovex PRIVATE
   -fexceptions
   # The game runs as one long call; the host yields to the page with
-  # emscripten_sleep.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=['web_sleep']
+  # emscripten_sleep; the score table's lock waits for the browser's.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=['web_sleep','web_take_scores']
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=callMain,FS
-  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sFORCE_FILESYSTEM=1
   --pre-js ${MARLOVEX_WEB_DIR}/web_page.js
   # The page's other inputs and its offline copy, each on its own (SHELL:
   # keeps CMake from folding the repeated option into one).
