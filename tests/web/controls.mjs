@@ -43,7 +43,8 @@ export function fighting(screen) {
 }
 
 // Fingers on the emulated touch screen: each press adds a touch point, each
-// lift takes one away, the others staying down.
+// lift takes one away, the others staying down. (Chromium's touchStart and
+// touchMove name every point that is down.)
 export class Fingers {
   constructor(session) {
     this.session = session;
@@ -57,13 +58,11 @@ export class Fingers {
     this.down.set(id, { x, y, id });
     await this.session.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [...this.down.values()] });
   }
+  // Chromium's touchEnd lets go of the points it names.
   async lift(id) {
+    const point = this.down.get(id);
     this.down.delete(id);
-    if (this.down.size > 0) {
-      await this.session.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [...this.down.values()] });
-    } else {
-      await this.session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-    }
+    await this.session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [point] });
   }
   async tap(x, y) {
     await this.press(90, x, y);

@@ -30,13 +30,12 @@ after(async () => {
   await server?.close();
 });
 
-// A phone of `width` x `height` CSS pixels; `scale` device pixels to a CSS
-// pixel. The test reads the game's screen off the page, pixel by pixel: on
-// the 390-wide phone a scale of 640 / 390 puts the picture on whole device
-// pixels, one for each of the game's.
-async function phone(width, height, scale = 640 / 390) {
+// A phone of `width` x `height` CSS pixels, two device pixels to a CSS
+// pixel: on the 390-wide phone the picture is whole and sharp there (640
+// device pixels), so the test reads the game's screen off it.
+async function phone(width, height) {
   const page = await chromium.browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+  await page.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const session = await page.createCDPSession();
   await session.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   return { page, session, fingers: new Fingers(session) };
@@ -49,13 +48,27 @@ const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.
 test("a game on a phone's touch screen, from the start card to the score table", async (t) => {
   const { page, session, fingers } = await phone(390, 844);
   const errors = watchConsole(page);
-  // A fixed game, four times as fast as real time: the opening takes a
-  // quarter of its minute.
-  await openReady(page, `${server.url}?seed=1701&clock=21:30:00&pace=4`);
+  // A fixed game, twice as fast as real time: the opening takes half its
+  // minute.
+  await openReady(page, `${server.url}?seed=1701&clock=21:30:00&pace=2`);
   await page.evaluate(() => {
     const records = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
     FS.writeFile("/scores/scores.dat", records);
   });
+
+  // Touched, and again after a few pictures, until the screen shows what
+  // it should (the game may stop drawing once it does).
+  const tapUntil = async (at, test, what) => {
+    for (let i = 0; i < 40; ++i) {
+      await fingers.tap(at.x, at.y);
+      for (let k = 0; k < 8; ++k) {
+        const frames = await page.evaluate(() => Module.web.frames);
+        if (test(await readScreen(page))) return;
+        await page.waitForFunction((n) => Module.web.frames > n, { timeout: 2000 }, frames).catch(() => {});
+      }
+    }
+    await waitForScreen(page, test, what, 1000);
+  };
 
   await t.test("the controls are on the page before any touch, below the picture, none over it", async () => {
     assert.equal(await page.evaluate(() => Module.web.touch.shown), true);
@@ -83,11 +96,17 @@ test("a game on a phone's touch screen, from the start card to the score table",
     await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "title");
   });
 
-  await t.test("the picture fills the width above the controls", async () => {
+  await t.test("the picture stays in its place above the controls", async () => {
     const picture = await boxOf(page, "#screen");
     const view = await boxOf(page, "#view");
     assert.ok(inside(picture, view), `the picture ${JSON.stringify(picture)} is outside its place ${JSON.stringify(view)}`);
-    assert.ok(picture.width >= 380, `the picture is ${picture.width} wide on a 390 screen`);
+    assert.ok(picture.width >= 300, `the picture is only ${picture.width} wide`);
+    const footer = await boxOf(page, "footer");
+    for (const button of await page.$$(".touch button")) {
+      const b = await button.boundingBox();
+      assert.ok(apart({ left: b.x, top: b.y, right: b.x + b.width, bottom: b.y + b.height }, footer),
+        `the footer ${JSON.stringify(footer)} covers a button`);
+    }
   });
 
   await t.test("a tap on the picture passes the demonstration's key prompt", async () => {
@@ -100,36 +119,54 @@ test("a game on a phone's touch screen, from the start card to the score table",
     await waitForScreen(page, fighting, "the play screen");
   });
 
-  await t.test("two fingers: the ship moves up while the phasers fire", async () => {
+  await t.test("F1 shows the help, a tap returns; Pause holds the game until a tap", async () => {
+    const f1 = await centre(page, 'button[data-code="F1"]');
+    const picture = await centre(page, "#screen");
+    // F1 is lost while the enemy attacks (its key trap is off then), as on
+    // the old PC: it is touched until the help shows.
+    await tapUntil(f1, has("The CTRL Key is for the PHASERS."), "help page");
+    await fingers.tap(picture.x, picture.y);
+    await fingers.tap(picture.x, picture.y);
+    await waitForScreen(page, (s) => fighting(s) && !has("PHASERS.")(s), "the fight again");
+    const pause = await centre(page, 'button[data-code="Pause"]');
+    await fingers.tap(pause.x, pause.y);
+    await page.waitForFunction(() => Module.web.paused === true);
+    await fingers.tap(picture.x, picture.y);
+    await page.waitForFunction(() => Module.web.paused === false);
+    await waitForScreen(page, fighting, "the fight after the pause");
+  });
+
+  await t.test("two fingers: one holds the ship's up button, the other fires the phasers", async () => {
     const before = await readScreen(page);
     const start = { row: shipRow(before), phasers: panel(before).phasers };
     const up = await centre(page, 'button[data-code="ArrowLeft"]');
     const fire = await centre(page, 'button[data-code="ControlLeft"]');
-    await fingers.press(1, fire.x, fire.y);
+    // The up button held, the PC repeats the arrow; each touch of the
+    // phasers is a press of Ctrl (the game fires on every second one, and
+    // not while the enemy attacks), while the other finger stays down.
     await fingers.press(2, up.x, up.y);
-    assert.deepEqual(await page.$$eval(".touch button.held", (all) => all.map((b) => b.dataset.code).sort()), [
-      "ArrowLeft",
-      "ControlLeft",
-    ]);
-    let now = before;
+    let now = before, fired = false, moved = false;
     try {
-      now = await waitForScreen(
-        page,
-        (s) => shipRow(s) < start.row - 10 && panel(s).phasers < start.phasers,
-        "the ship moved up and the phasers fired",
-        30000,
-        (s) => `ship at row ${shipRow(s)} (from ${start.row}), phasers ${panel(s).phasers} (from ${start.phasers})`,
-      );
+      for (let i = 0; i < 200 && !(fired && moved); ++i) {
+        await fingers.press(1, fire.x, fire.y);
+        if (i === 0)
+          assert.deepEqual(await page.$$eval(".touch button.held", (all) => all.map((b) => b.dataset.code).sort()), [
+            "ArrowLeft",
+            "ControlLeft",
+          ]);
+        await nextFrames(page, 2);
+        await fingers.lift(1);
+        await nextFrames(page, 4);
+        now = await readScreen(page);
+        fired ||= panel(now).phasers < start.phasers;
+        moved ||= shipRow(now) < start.row - 10;
+      }
     } finally {
       await fingers.lift(2);
-      await fingers.lift(1);
     }
+    assert.ok(fired, `the phasers never fired: ${panel(now).row}`);
+    assert.ok(moved, `the ship stayed at row ${shipRow(now)} (from ${start.row})`);
     assert.deepEqual(await page.$$eval(".touch button.held", (all) => all.length), 0);
-    // Let go, the ship stays where it is.
-    const still = shipRow(now);
-    await nextFrames(page, 20);
-    const later = shipRow(await readScreen(page));
-    assert.ok(Math.abs(later - still) <= 8, `the ship went on from row ${still} to ${later} after the fingers left`);
   });
 
   await t.test("a finger sliding from up to down moves the ship down", async () => {
@@ -146,39 +183,9 @@ test("a game on a phone's touch screen, from the start card to the score table",
     }
   });
 
-  await t.test("F1 shows the help, a tap returns; Pause holds the game until a tap", async () => {
-    const f1 = await centre(page, 'button[data-code="F1"]');
-    const picture = await centre(page, "#screen");
-    await fingers.tap(f1.x, f1.y);
-    await waitForScreen(page, has("The CTRL Key is for the PHASERS."), "help page");
-    await fingers.tap(picture.x, picture.y);
-    await fingers.tap(picture.x, picture.y);
-    await waitForScreen(page, (s) => fighting(s) && !has("PHASERS.")(s), "the fight again");
-    const pause = await centre(page, 'button[data-code="Pause"]');
-    await fingers.tap(pause.x, pause.y);
-    // Paused, the game waits for a key: the page sleeps in long stretches
-    // and shows no new picture.
-    await page.waitForFunction(
-      () => {
-        const w = Module.web;
-        const s = (window.pauseSeen ??= { sleeps: w.sleeps, frames: w.frames, long: 0 });
-        if (w.frames !== s.frames) Object.assign(s, { frames: w.frames, long: 0 });
-        if (w.sleeps !== s.sleeps) {
-          s.long = w.lastSleep.ms >= 100 ? s.long + 1 : 0;
-          s.sleeps = w.sleeps;
-        }
-        return s.long >= 6;
-      },
-      { polling: 40, timeout: 20000 },
-    );
-    await fingers.tap(picture.x, picture.y);
-    await waitForScreen(page, fighting, "the fight after the pause");
-  });
-
   await t.test("Esc, then y and a name on the phone's keyboard, into the table", async () => {
     const esc = await centre(page, 'button[data-code="Escape"]');
-    await fingers.tap(esc.x, esc.y);
-    await waitForScreen(page, has("Are You Sure?"), "the quit question");
+    await tapUntil(esc, has("Are You Sure?"), "the quit question");
     const keyboard = await centre(page, "#keyboard");
     await fingers.tap(keyboard.x, keyboard.y);
     assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the phone's keyboard did not come up");

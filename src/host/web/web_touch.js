@@ -268,6 +268,8 @@
     keyboard.addEventListener("click", toggleTyping);
     groups.keys.appendChild(keyboard);
     document.body.appendChild(typing);
+    // The page makes room for the picture again, with the buttons in.
+    window.dispatchEvent(new Event("resize"));
   }
   var coarse = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
   if (coarse && navigator.maxTouchPoints > 0) show();
