@@ -6,12 +6,12 @@ import { readScreen, waitForScreen } from "./support.mjs";
 
 export const has = (text) => (screen) => screen.text.includes(text);
 
-// The panel's figures: shields and phasers as "###.#%", the photons, the
-// score.
+// The panel's figures: shields and phasers as "###.#%", and the photons.
 export function panel(screen) {
   const row = screen.rows[27] ?? "";
   const powers = [...row.matchAll(/(\d+\.\d)%/g)].map((m) => Number(m[1]));
-  const photons = row.match(/PHOTONS:\s*(\d+)/);
+  // The count where the game prints it (a star may sit on its label).
+  const photons = row.slice(44, 50).match(/(\d+)/);
   return {
     shields: powers[0],
     phasers: powers[1],
@@ -86,15 +86,25 @@ export async function boxOf(page, selector) {
   });
 }
 
-// Holds an input until the screen shows what it should, reading the screen at
-// each new picture; `release` lets go. The last screen read is returned.
-export async function holdUntil(page, press, release, test, what, timeout = 30000) {
-  await press();
-  try {
-    return await waitForScreen(page, test, what, timeout);
-  } finally {
-    await release();
+// Does `act` (a tap, a button pressed and let go), and again after a few
+// pictures, until the screen shows what it should: a key the game takes only
+// at some moments (a hot key while the enemy attacks, a prompt still being
+// drawn) is given again, as a player would. The game may stop drawing once
+// the screen shows it.
+export async function repeatUntil(page, act, test, what, tries = 40) {
+  for (let i = 0; i < tries; ++i) {
+    await act();
+    for (let k = 0; k < 8; ++k) {
+      const frames = await page.evaluate(() => Module.web.frames);
+      const screen = await readScreen(page);
+      if (test(screen)) return screen;
+      const drawn = await page
+        .waitForFunction((n) => Module.web.frames > n, { timeout: 2000 }, frames)
+        .then(() => true, () => false);
+      if (!drawn) break;  // the game waits for a key
+    }
   }
+  return waitForScreen(page, test, what, 1000);
 }
 
 export { readScreen, waitForScreen };

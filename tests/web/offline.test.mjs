@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { fighting, has, nextFrames, panel, readScreen, waitForScreen } from "./controls.mjs";
+import { fighting, nextFrames, panel, repeatUntil, waitForScreen } from "./controls.mjs";
 import { decodePng, launch, openReady, serve, watchConsole, webDir } from "./support.mjs";
 
 // A copy of the site, which the test changes as a new build would change it.
@@ -89,18 +89,16 @@ test("the page kept for offline play, and replaced by a new build", async (t) =>
   await t.test("offline, the page reloads and plays", async () => {
     await offline(session, true);
     const asked = server.sent.requests.length;
-    await openReady(page, `${server.url}?seed=7&clock=12:00:00&pace=8`);
+    await openReady(page, `${server.url}?seed=7&clock=12:00:00&pace=2&skip-opening=1`);
     await page.keyboard.press("Enter");
-    await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 60000);
-    await page.keyboard.press("Space");
     const fight = await waitForScreen(page, fighting, "the play screen", 60000);
-    let fired = false;
-    for (let i = 0; i < 100 && !fired; ++i) {
-      await page.keyboard.press("ControlLeft");
-      await nextFrames(page, 4);
-      fired = panel(await readScreen(page)).phasers < panel(fight).phasers;
-    }
-    assert.ok(fired, "the phasers never fired offline");
+    await repeatUntil(
+      page,
+      () => page.keyboard.press("ControlLeft"),
+      (s) => panel(s).phasers < panel(fight).phasers,
+      "a phaser shot, offline",
+      100,
+    );
     assert.deepEqual(server.sent.requests.slice(asked), [], "the page asked the network while offline");
   });
 

@@ -15,6 +15,7 @@ import {
   nextFrames,
   panel,
   readScreen,
+  repeatUntil,
   shipRow,
   waitForScreen,
 } from "./controls.mjs";
@@ -56,19 +57,7 @@ test("a game on a phone's touch screen, from the start card to the score table",
     FS.writeFile("/scores/scores.dat", records);
   });
 
-  // Touched, and again after a few pictures, until the screen shows what
-  // it should (the game may stop drawing once it does).
-  const tapUntil = async (at, test, what) => {
-    for (let i = 0; i < 40; ++i) {
-      await fingers.tap(at.x, at.y);
-      for (let k = 0; k < 8; ++k) {
-        const frames = await page.evaluate(() => Module.web.frames);
-        if (test(await readScreen(page))) return;
-        await page.waitForFunction((n) => Module.web.frames > n, { timeout: 2000 }, frames).catch(() => {});
-      }
-    }
-    await waitForScreen(page, test, what, 1000);
-  };
+  const tapUntil = (at, test, what) => repeatUntil(page, () => fingers.tap(at.x, at.y), test, what);
 
   await t.test("the controls are on the page before any touch, below the picture, none over it", async () => {
     assert.equal(await page.evaluate(() => Module.web.touch.shown), true);
