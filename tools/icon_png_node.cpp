@@ -67,7 +67,8 @@ void writeRgbaPng(const std::string& path, const RgbaImage& image) {
     std::vector<unsigned char> bytes;
     bytes.reserve(image.rgba.size() * 4);
     for (std::uint32_t p : image.rgba)
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(p >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(p >> shift));
     if (node_write_png(path.c_str(), bytes.data(), image.width, image.height) != 0)
         throw std::runtime_error(path + ": cannot write the icon");
 }

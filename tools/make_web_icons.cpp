@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(argv[1]);
         for (int i = 2; i < argc; ++i) {
             const std::string given = argv[i];
-            const int size = given.find_first_not_of("0123456789") == std::string::npos &&
-                                     given.size() <= 4
-                                 ? std::stoi(given)
-                                 : 0;
+            const int size =
+                given.find_first_not_of("0123456789") == std::string::npos && given.size() <= 4
+                    ? std::stoi(given)
+                    : 0;
             if (size < 16 || size > 1024)
                 throw std::runtime_error("a size is 16 to 1024 pixels, not '" + given + "'");
             const std::filesystem::path file =

@@ -97,27 +97,34 @@ test("a game played with a gamepad in the window's layout and a mapped button", 
     await repeatUntil(page, () => press(page, "PadA"), (s) => panel(s).phasers < from, "a phaser shot", 100);
   });
 
-  await t.test("the stick pushed up moves the ship up, and within its dead zone it stops", async () => {
+  await t.test("the stick pushed up moves the ship up", async () => {
     const from = shipRow(await readScreen(page));
     await stick(page, -0.9);
-    let moved;
     try {
-      moved = await waitForScreen(page, (s) => shipRow(s) < from - 10, "the ship moved up", 30000, (s) => `row ${shipRow(s)} from ${from}`);
+      await waitForScreen(page, (s) => shipRow(s) < from - 10, "the ship moved up", 30000, (s) => `row ${shipRow(s)} from ${from}`);
     } finally {
-      // Back within a third of its travel: let go.
-      await stick(page, -0.3);
+      await stick(page, 0);
     }
-    const settle = async () => {
+  });
+
+  await t.test("the stick counts past half its travel and lets go within a third", async () => {
+    // Each position, and what the page holds once it has read it.
+    const steps = [
+      [0, []],
+      [-0.45, []],
+      [-0.6, ["PadStickUp"]],
+      [-0.4, ["PadStickUp"]],
+      [-0.3, []],
+      [0.45, []],
+      [0.55, ["PadStickDown"]],
+      [0, []],
+    ];
+    for (const [y, held] of steps) {
+      await stick(page, y);
       const reads = await page.evaluate(() => Module.web.gamepad.reads);
-      await page.waitForFunction((n) => Module.web.gamepad.reads > n + 30, {}, reads);
-      return shipRow(await readScreen(page));
-    };
-    // It goes no further up (a ship lost puts it back down in its place).
-    const here = await settle();
-    assert.ok(here >= shipRow(moved) - 12, `the ship went on up from row ${shipRow(moved)} to ${here}`);
-    const later = await settle();
-    assert.ok(later >= here - 2, `the ship went on up from row ${here} to ${later} with the stick in its dead zone`);
-    await stick(page, 0);
+      await page.waitForFunction((n) => Module.web.gamepad.reads > n + 1, {}, reads);
+      assert.deepEqual(await page.evaluate(() => Module.web.gamepad.held), held, `the stick at ${y}`);
+    }
   });
 
   await t.test("Y, mapped to left Alt, fires a photon torpedo", async () => {

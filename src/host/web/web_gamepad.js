@@ -9,7 +9,9 @@
 (function () {
   "use strict";
   var web = Module.web;
-  web.gamepad = { pads: 0, reads: 0, ignored: [] };
+  // For the tests: the pads plugged in, the reads, the pads left out, and
+  // the controls the program was last told are held.
+  web.gamepad = { pads: 0, reads: 0, ignored: [], held: [] };
   if (!navigator.getGamepads) return;
 
   // The standard layout's buttons, in its order.
@@ -72,6 +74,7 @@
       else delete held[name];
       web.press(name, on, web.fromPad);
     });
+    web.gamepad.held = Object.keys(held).sort();
     if (plugged > 0) {
       requestAnimationFrame(read);
     } else {
