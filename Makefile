@@ -77,14 +77,13 @@ web-serve: web
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	@cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
-# The page in headless chromium: the play, the keys, the scores after a
-# reload, and the same end state as the headless program for one script;
-# touch play, a gamepad, and the page offline (each file in a browser of its
-# own, side by side).
-WEB_TESTS = tests/web/page.test.mjs tests/web/touch.test.mjs tests/web/gamepad.test.mjs tests/web/offline.test.mjs
+# The page in headless chromium and firefox-esr: the play, the keys, the
+# scores after a reload and across tabs, a hidden tab, the pace, the layout,
+# touch play, a gamepad, the page offline, and the same end state as the
+# headless program for one script. The test files run side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test $(WEB_TESTS)
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs

@@ -4,7 +4,8 @@
 #   install-deps.sh deb    that, and what building the Debian package needs
 #   install-deps.sh web    that, and what building the browser build needs
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
-#                          use (a browser among them, for the web page's test)
+#                          use (the two browsers the web page is tested in
+#                          among them)
 # Does nothing when they are all present already.
 set -eu
 
@@ -21,7 +22,7 @@ case "${1:-play}" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium clang clang-format
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;

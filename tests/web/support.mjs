@@ -36,7 +36,8 @@ export async function serve(root = webDir) {
     const url = new URL(request.url, "http://127.0.0.1");
     sent.requests.push(url.pathname);
     if (url.pathname.startsWith("/test/") && extra.has(url.pathname.slice(6))) {
-      response.writeHead(200, { "content-type": "text/plain", "cache-control": "no-store" });
+      const type = types[path.extname(url.pathname)] ?? "text/plain";
+      response.writeHead(200, { "content-type": type, "cache-control": "no-store" });
       response.end(extra.get(url.pathname.slice(6)));
       return;
     }

@@ -51,6 +51,9 @@ EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
 EM_JS(void, web_paused, (int paused), {
     Module.web.setPaused(paused != 0);
 });
+EM_JS(void, web_generation, (double generation), {
+    Module.web.generation = generation;
+});
 EM_JS(void, web_final_frame, (), {
     Module.web.finalFrame();
 });
@@ -249,9 +252,11 @@ Nanos WebHost::realTimeNow(Nanos now) {
 
 // ---- keys ----
 
-// The keyboard as the machine stands: the page says when a pause holds it.
+// The machine as it stands: the page says when a pause holds it, and shows
+// the tests how far its screen has changed (a hidden tab is drawn nowhere).
 void WebHost::look(const Frame& frame) {
     frame_ = &frame;
+    web_generation(static_cast<double>(frame.generation));
     if (frame.keyboard.paused == shownPaused_) return;
     shownPaused_ = frame.keyboard.paused;
     web_paused(shownPaused_ ? 1 : 0);

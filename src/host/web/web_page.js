@@ -35,8 +35,9 @@
   web.firstFrameAt = null;
   web.persisted = 0;
   web.ended = null;
-  web.audio = { frames: 0, sounding: 0, late: 0, dropped: 0, started: 0, waiting: 0, contextState: "none" };
+  web.audio = { frames: 0, sounding: 0, late: 0, dropped: 0, started: 0, waiting: 0, playing: 0, contextState: "none" };
   web.paused = false;
+  web.generation = 0;  // how far the machine's screen has changed
 
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };
@@ -54,13 +55,17 @@
     note.textContent = Object.keys(notes).map(function (k) { return notes[k]; }).join(" ");
   }
 
-  // Browsers fetch nothing for a page opened from a file.
-  if (location.protocol === "file:") {
-    prompt.textContent = "This page cannot run from a file: serve this folder over HTTP (make web-serve).";
+  // Most browsers let a page opened from a file fetch nothing beside it.
+  var fromFile = location.protocol === "file:";
+  function notLoaded(what) {
+    if (ready) return;
+    prompt.textContent = fromFile
+      ? "This page cannot run from a file here: serve this folder over HTTP (make web-serve)."
+      : "MARLOVEX could not load: " + what;
   }
-  Module.onAbort = function (what) {
-    prompt.textContent = "MARLOVEX could not load: " + what;
-  };
+  Module.onAbort = notLoaded;
+  window.addEventListener("error", function (event) { notLoaded(event.message); });
+  window.addEventListener("unhandledrejection", function (event) { notLoaded(String(event.reason)); });
 
   // ---- start-up: the score table from the browser's storage, the script ----
   Module.preRun = Module.preRun || [];
@@ -113,7 +118,9 @@
     document.body.classList.add("running");
     layout();
     web.ended = null;
-    if (!context) {
+    // A silent game (muted, or faster than real time) needs no audio.
+    var silent = params.get("mute") === "1" || web.pace !== 1;
+    if (!context && !silent) {
       try {
         context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
       } catch (error) {
@@ -285,10 +292,12 @@
       var v = rgb[i];
       image32[i] = 0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | ((v >>> 16) & 0xff);
     }
-    pictureContext.putImageData(image, 0, 0, 0, first, width, count);
-    // The whole multiples are made here, sharp; where they are not the place
-    // itself, the browser's smooth scaling shrinks them to it.
-    var sx = place[4], sy = place[5];
+    // Whole multiples are the browser's to make as it puts the canvas on the
+    // screen, sharp: the canvas holds the picture as it is. A smooth fit is
+    // shrunk by the browser from whole multiples made here, so that no edge
+    // is more than a pixel soft.
+    var whole = !place[6];
+    var sx = whole ? 1 : place[4], sy = whole ? 1 : place[5];
     if (canvas.width !== width * sx || canvas.height !== height * sy) {
       canvas.width = width * sx;
       canvas.height = height * sy;
@@ -296,17 +305,22 @@
       count = height;
     }
     var ratio = window.devicePixelRatio || 1;
-    var where = [place[0], place[1], place[2], place[3]].join(",");
+    var where = [place[0], place[1], place[2], place[3], place[6]].join(",");
     if (where !== placed) {
       placed = where;
       canvas.style.left = place[0] / ratio + "px";
       canvas.style.top = place[1] / ratio + "px";
       canvas.style.width = place[2] / ratio + "px";
       canvas.style.height = place[3] / ratio + "px";
-      canvas.style.imageRendering = place[6] ? "auto" : "pixelated";
+      canvas.style.imageRendering = whole ? "pixelated" : "auto";
     }
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    if (whole) {
+      screenContext.putImageData(image, 0, 0, 0, first, width, count);
+    } else {
+      pictureContext.putImageData(image, 0, 0, 0, first, width, count);
+      screenContext.imageSmoothingEnabled = false;
+      screenContext.drawImage(picture, 0, first, width, count, 0, first * sy, width * sx, count * sy);
+    }
     // One drawing a displayed frame: the next waits for the browser to have
     // shown this one.
     painted = false;
@@ -394,9 +408,11 @@
     source.connect(context.destination);
     source.start(at, offset);
     playing.push(source);
+    web.audio.playing = playing.length;
     source.onended = function () {
       var i = playing.indexOf(source);
       if (i >= 0) playing.splice(i, 1);
+      web.audio.playing = playing.length;
     };
     web.audio.started++;
     nextStart = at + n / 48000 - offset;
@@ -457,6 +473,7 @@
     web.audio.waiting = 0;
     playing.forEach(function (source) { source.stop(); });
     playing = [];
+    web.audio.playing = 0;
     nextStart = 0;
     soundEndsAt = 0;
     if (context && !resting && !waking && context.state === "running") {
