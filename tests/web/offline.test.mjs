@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { fighting, nextFrames, panel, repeatUntil, waitForScreen } from "./controls.mjs";
+import { fighting, nextFrames, shipRow, waitForScreen } from "./controls.mjs";
 import { decodePng, launch, openReady, serve, watchConsole, webDir } from "./support.mjs";
 
 // A copy of the site, which the test changes as a new build would change it.
@@ -89,16 +89,16 @@ test("the page kept for offline play, and replaced by a new build", async (t) =>
   await t.test("offline, the page reloads and plays", async () => {
     await offline(session, true);
     const asked = server.sent.requests.length;
-    await openReady(page, `${server.url}?seed=7&clock=12:00:00&pace=2&skip-opening=1`);
+    await openReady(page, `${server.url}?seed=7&clock=12:00:00&skip-opening=1`);
     await page.keyboard.press("Enter");
     const fight = await waitForScreen(page, fighting, "the play screen", 60000);
-    await repeatUntil(
-      page,
-      () => page.keyboard.press("ControlLeft"),
-      (s) => panel(s).phasers < panel(fight).phasers,
-      "a phaser shot, offline",
-      100,
-    );
+    // The ship flies up while the arrow is held.
+    await page.keyboard.down("ArrowLeft");
+    try {
+      await waitForScreen(page, (s) => shipRow(s) < shipRow(fight) - 10, "the ship moved up, offline", 30000);
+    } finally {
+      await page.keyboard.up("ArrowLeft");
+    }
     assert.deepEqual(server.sent.requests.slice(asked), [], "the page asked the network while offline");
   });
 

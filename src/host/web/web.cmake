@@ -99,14 +99,14 @@ target_link_options(make_web_icons PRIVATE -fexceptions -sENVIRONMENT=node -sALL
 set_target_properties(make_web_icons PROPERTIES SUFFIX ".js")
 set(MARLOVEX_WEB_ICONS)
 foreach(size IN LISTS MARLOVEX_WEB_ICON_SIZES)
-  list(APPEND MARLOVEX_WEB_ICONS icons/marlovex-${size}.png)
+  list(APPEND MARLOVEX_WEB_ICONS marlovex-${size}.png)
 endforeach()
 list(TRANSFORM MARLOVEX_WEB_ICONS PREPEND ${MARLOVEX_SITE_DIR}/ OUTPUT_VARIABLE icon_paths)
 # Debian's Emscripten names Node with an option that newer Nodes refuse: the
 # tool runs on Node itself.
 find_program(MARLOVEX_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${icon_paths}
-  COMMAND ${MARLOVEX_NODE} $<TARGET_FILE:make_web_icons> ${MARLOVEX_SITE_DIR}/icons
+  COMMAND ${MARLOVEX_NODE} $<TARGET_FILE:make_web_icons> ${MARLOVEX_SITE_DIR}
           ${MARLOVEX_WEB_ICON_SIZES}
   DEPENDS make_web_icons
   COMMENT "Drawing the page's icons"
