@@ -72,8 +72,9 @@ for (const kind of browsers) {
       { id: "Test pad (standard layout)", mapping: "standard" },
       { id: "Odd stick", mapping: "" },
     ]);
-    // Y gives the photons here instead of the power transfer.
-    await openReady(page, `${server.url}?seed=1701&clock=21:30:00&pace=2&map=PadY%3DLAlt`);
+    // Y gives the photons here instead of the power transfer. The game starts
+    // at the first level, at the reference machine's pace: the fight lasts.
+    await openReady(page, `${server.url}?seed=1701&clock=21:30:00&skip-opening=1&map=PadY%3DLAlt`);
 
     await t.test("a pad without the standard layout is named and left out", async () => {
       await page.waitForFunction(() => Module.web.gamepad.pads === 2);
@@ -82,13 +83,10 @@ for (const kind of browsers) {
 
     await t.test("A on the start card starts the game", async () => {
       await press(page, "PadA");
-      await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "title");
+      await waitForScreen(page, has("Get Ready Captain!"), "the level's box");
     });
 
-    await t.test("X (the space bar) passes the demonstration's key prompt", async () => {
-      await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 60000);
-      await press(page, "PadX");
-      await waitForScreen(page, has("Get Ready Captain!"), "the level's box");
+    await t.test("the level's box gives way to the fight", async () => {
       await waitForScreen(page, fighting, "the play screen", 60000);
     });
 
@@ -134,7 +132,7 @@ for (const kind of browsers) {
       await repeatUntil(page, () => press(page, "PadY"), (s) => panel(s).photons < from, "a photon fired", 100);
     });
 
-    await t.test("Back is F1, Start is Esc", async () => {
+    await t.test("Back is F1, X passes its pages, Start is Esc", async () => {
       await repeatUntil(page, () => press(page, "PadBack"), has("The CTRL Key is for the PHASERS."), "help page");
       await repeatUntil(page, () => press(page, "PadX"), (s) => fighting(s) && !has("PHASERS.")(s), "the fight again");
       await repeatUntil(page, () => press(page, "PadStart"), has("Are You Sure?"), "the quit question");

@@ -209,14 +209,25 @@ test("a game on a phone's touch screen, from the start card to the score table",
 });
 
 test("turned on its side, the phone has the controls beside the picture", async () => {
-  const { page } = await phone(844, 390);
-  await openReady(page, server.url);
+  const { page, fingers } = await phone(844, 390);
+  await openReady(page, `${server.url}?pace=4`);
+  // In a game the page gives the picture all the room it can.
+  const card = await centre(page, "#card");
+  await fingers.tap(card.x, card.y);
+  await page.waitForFunction(() => Module.web.frames > 0 && document.body.classList.contains("running"));
   const view = await boxOf(page, "#view");
   const move = await boxOf(page, ".touch-move");
   const fire = await boxOf(page, ".touch-fire");
   assert.ok(move.right <= view.left + 0.5, `the ship's buttons ${JSON.stringify(move)} are not left of the picture ${JSON.stringify(view)}`);
   assert.ok(fire.left >= view.right - 0.5, `the weapons ${JSON.stringify(fire)} are not right of the picture ${JSON.stringify(view)}`);
   assert.ok(view.width >= 400, `the picture's place is only ${view.width} wide`);
+  const footer = await boxOf(page, "footer");
+  for (const button of await page.$$(".touch button")) {
+    const b = await button.boundingBox();
+    const box = { left: b.x, top: b.y, right: b.x + b.width, bottom: b.y + b.height };
+    assert.ok(apart(box, footer), `the footer ${JSON.stringify(footer)} covers a button at ${JSON.stringify(box)}`);
+    assert.ok(box.bottom <= 390.5 && box.right <= 844.5, `a button off the screen: ${JSON.stringify(box)}`);
+  }
   await page.close();
 });
 

@@ -46,7 +46,10 @@
     "  #stage { grid-template-columns: auto minmax(0, 1fr) auto; grid-template-rows: minmax(0, 1fr) auto;" +
     "    grid-template-areas: 'move view fire' 'keys view fire'; }" +
     "  .touch-move { min-width: 88px; } .touch-keys { grid-template-columns: 1fr 1fr; }" +
-    "  .touch-fire { grid-template-columns: 1fr; min-width: 96px; } }";
+    "  .touch-fire { grid-template-columns: 1fr; min-width: 96px; }" +
+    // A small window's footer floats at the bottom right: the weapons stop
+    // above it.
+    "  body.bare.running .touch-fire { margin-bottom: 40px; } }";
 
   var shown = false;
   var pads = [];
