@@ -64,7 +64,10 @@ for (const kind of browsers) {
       await storeTable(first, belowZero);
       const a = first, b = await browser.browser.newPage();
       const errors = [watchConsole(a), watchConsole(b)];
+      // A tab behind another loads slowly, if at all: each is loaded in front.
+      await a.bringToFront();
       await openReady(a, server.url + game);
+      await b.bringToFront();
       await openReady(b, server.url + game);
       // B is open, its table read, before A's game ends.
       await toNameEntry(a);
@@ -77,6 +80,7 @@ for (const kind of browsers) {
       const stored = (await storedTable(b)).toString("latin1");
       assert.match(stored, /^0,"aaaaaaaa"\r\n0,"bbbbbbbb"\r\n-1,"PILOT1"\r\n/);
       // A new page reads both.
+      await a.bringToFront();
       await openReady(a, server.url);
       const read = await a.evaluate(() => new TextDecoder().decode(FS.readFile("/scores/scores.dat")));
       assert.match(read, /"aaaaaaaa"[\s\S]*"bbbbbbbb"/);

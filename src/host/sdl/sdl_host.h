@@ -33,10 +33,13 @@ struct SdlOptions {
     bool pauseOnFocusLoss = true;  // --no-pause-on-focus-loss turns it off
     KeyMap keys;                   // --map HOST=PC
     double startSecondsOfDay = 0;  // for pacing reference only
+    std::string titleNote;         // what the title says of the PC (a difficulty not normal)
 };
 
-// Opens the window and the audio device. No display: throws
-// std::runtime_error with a one-line message naming --headless.
+// Opens the window (the audio device opens with the first tone, and rests
+// after a second of silence; the pads come up after the first picture). No
+// display: throws std::runtime_error with a one-line message naming
+// --headless.
 std::unique_ptr<Host> makeSdlHost(const SdlOptions& options);
 
 }  // namespace host

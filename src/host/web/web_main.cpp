@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/difficulty.h"
+#include "app/options.h"
+#include "app/run_game.h"
 #include "host/script.h"
 #include "host/web/web_host.h"
-#include "options.h"
 #include "platform/error.h"
 #include "platform/machine.h"
-#include "run_game.h"
 #include "scores/score_file.h"
 
 // clang-format off
@@ -43,11 +44,12 @@ EM_JS(void, web_fail, (const char* message), {
 // under the storage's lock, the stored table is brought into the score
 // directory before the game reads it again, and the table the game wrote is
 // stored before the lock is let go.
-EM_JS(void, web_take_scores, (), {
-    Asyncify.handleSleep(function(wakeUp) { Module.web.takeScores(wakeUp); });
+EM_JS(void, web_take_scores, (const char* name), {
+    var table = UTF8ToString(name);
+    Asyncify.handleSleep(function(wakeUp) { Module.web.takeScores(table, wakeUp); });
 });
-EM_JS(void, web_give_scores, (), {
-    Module.web.giveScores();
+EM_JS(void, web_give_scores, (const char* name), {
+    Module.web.giveScores(UTF8ToString(name));
 });
 // clang-format on
 
@@ -109,8 +111,11 @@ int main(int argc, char** argv) {
         std::string scriptText;
         if (!options.script.empty()) script = host::loadScript(options.script, &scriptText);
         config = machineConfigFor(options, web_seconds_of_day(), scriptText);
-        config.scoreFile.takeShared = [] { web_take_scores(); };
-        config.scoreFile.giveShared = [] { web_give_scores(); };
+        // Each difficulty's table, in the page's storage beside the others.
+        config.scoreFile.path = scoreFileName(options.speedPercent);
+        const std::string table = config.scoreFile.path;
+        config.scoreFile.takeShared = [table] { web_take_scores(table.c_str()); };
+        config.scoreFile.giveShared = [table] { web_give_scores(table.c_str()); };
     } catch (const std::runtime_error& e) {  // OptionError, ScriptError, a record's model
         return fail(e.what());
     }

@@ -10,13 +10,12 @@
   var byId = function (id) { return document.getElementById(id); };
   var view = byId("view"), canvas = byId("screen"), card = byId("card");
   var again = byId("again"), status = byId("status"), note = byId("note");
-  var prompt = byId("prompt");
 
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
-  // &mute=1&dump-state=1&skip-opening=1&no-pause-on-focus-loss=1 are the
-  // program's options of the same names; pace=N runs machine time N times as
-  // fast as real time (silently). The player's own: map=HOST=PC, as often as
-  // wanted, is the program's --map.
+  // &difficulty=NAME&mute=1&dump-state=1&skip-opening=1
+  // &no-pause-on-focus-loss=1 are the program's options of the same names;
+  // pace=N runs machine time N times as fast as real time (silently). The
+  // player's own: map=HOST=PC, as often as wanted, is the program's --map.
   web.pace = Number(params.get("pace")) > 0 ? Number(params.get("pace")) : 1;
   web.saveDirectory = "/scores";
   var args = [];
@@ -29,6 +28,38 @@
   params.getAll("map").forEach(function (mapping) { args.push("--map", mapping); });
   if (params.get("test-card") === "1") args.push("--test-card");
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
+
+  // The difficulty: the URL's, or the one chosen on the card last time (the
+  // page's storage keeps it), or normal. A speed by number in the URL is
+  // the PC itself, and the card offers no other.
+  var choice = byId("difficulty"), prompt = byId("prompt");
+  var kChoiceKey = "marlovex.difficulty";
+  var remembered = null;
+  try {
+    remembered = localStorage.getItem(kChoiceKey);
+  } catch (error) {
+    remembered = null;  // storage refused (a private window): normal each time
+  }
+  [params.get("difficulty"), remembered].some(function (name) {
+    if (!name || !choice.querySelector('option[value="' + CSS.escape(name) + '"]')) return false;
+    choice.value = name;
+    return true;
+  });
+  if (params.has("speed")) byId("pc").hidden = true;
+  choice.addEventListener("change", function () {
+    try {
+      localStorage.setItem(kChoiceKey, choice.value);
+    } catch (error) {
+      // not kept: the choice holds for this visit
+    }
+  });
+  // Choosing is not starting.
+  byId("pc").addEventListener("click", function (event) { event.stopPropagation(); });
+  function programArguments() {
+    var all = args.slice();
+    if (!params.has("speed")) all.push("--difficulty", choice.value);
+    return all;
+  }
 
   // Figures the tests and the benchmarks read.
   web.frames = 0;
@@ -72,9 +103,9 @@
   Module.preRun.push(function () {
     FS.mkdir(web.saveDirectory);
     addRunDependency("scores");
-    loadStored(function (error, bytes) {
+    loadAll(function (error, tables) {
       if (error) say("The browser keeps no scores here: " + error);
-      else putTable(bytes);
+      else Object.keys(tables).forEach(function (name) { putTable(name, tables[name]); });
       removeRunDependency("scores");
     });
     if (params.has("script")) {
@@ -101,7 +132,7 @@
     ready = true;
     web.readyAt = performance.now();
     prompt.textContent = "Click or press a key to start";
-    checkTable();
+    checkTables();
   };
 
   // Browsers start sound only after a gesture: that gesture starts the
@@ -130,7 +161,8 @@
     if (context) wakeAudio();
     web.startedAt = performance.now();
     resumedAt = web.startedAt;
-    Module.callMain(args.slice());
+    web.args = programArguments();
+    Module.callMain(web.args.slice());
   }
   card.addEventListener("click", start);
   again.addEventListener("click", function (event) {
@@ -151,6 +183,7 @@
   }
   function key(event, down) {
     if (!running) {
+      if (event.target === choice) return;  // the keys choose in the list
       // The first start is a key or a click; "Play again" is a click.
       if (down && !event.repeat && !card.hidden && event.code !== "F12" && !damaged.contains(event.target))
         start(event);
@@ -509,19 +542,22 @@
     schedule(samples, due);
   };
 
-  // ---- the score table ----
-  // The table is kept in the browser's storage (IndexedDB) as one record,
-  // laid out as the page has always kept it: the database "/scores", its
-  // store "FILE_DATA", the key "/scores/scores.dat", the value {timestamp,
-  // mode, contents}. Every tab of the page shares it, as games in one
-  // directory share their table: the game reads it again and adds its entry
-  // under the browser's lock (navigator.locks, which a page served over
-  // plain HTTP from another machine does not have: there the table is read
-  // again without it).
-  var kDatabase = "/scores", kStore = "FILE_DATA", kTableKey = "/scores/scores.dat";
-  var kLockName = "marlovex scores";
-  var tablePath = web.saveDirectory + "/scores.dat";
+  // ---- the score tables ----
+  // Each difficulty has a table of its own (scores.dat at normal, as the game
+  // always named it, scores-NAME.dat at another). The tables are kept in the
+  // browser's storage (IndexedDB), one record each, laid out as the page has
+  // always kept its table: the database "/scores", its store "FILE_DATA",
+  // the key "/scores/NAME", the value {timestamp, mode, contents}. Every tab
+  // of the page shares them, as games in one directory share their table:
+  // the game reads its table again and adds its entry under the browser's
+  // lock (navigator.locks, which a page served over plain HTTP from another
+  // machine does not have: there the table is read again without it).
+  var kDatabase = "/scores", kStore = "FILE_DATA", kLockName = "marlovex scores";
+  var kTable = "scores.dat";
   var database = null;
+  function keyOf(name) {
+    return web.saveDirectory + "/" + name;
+  }
   function openDatabase(then) {
     if (database) return then(null, database);
     var request;
@@ -546,40 +582,68 @@
       then(request.error);
     };
   }
-  // then(error, bytes): the stored table, null when there is none.
-  function loadStored(then) {
+  function failed(request, then) {
+    request.onerror = function (event) {
+      event.preventDefault();
+      then(request.error);
+    };
+  }
+  // then(error, {name: bytes}): every stored table.
+  function loadAll(then) {
     openDatabase(function (error, db) {
       if (error) return then(error);
-      var request = db.transaction(kStore, "readonly").objectStore(kStore).get(kTableKey);
+      var files = db.transaction(kStore, "readonly").objectStore(kStore);
+      var keys = files.getAllKeys(), values = files.getAll();
+      failed(keys, then);
+      failed(values, then);
+      values.onsuccess = function () {
+        var tables = {};
+        keys.result.forEach(function (key, i) {
+          var entry = values.result[i];
+          var name = String(key).slice(web.saveDirectory.length + 1);
+          if (String(key).indexOf(web.saveDirectory + "/") === 0 && name.indexOf("/") < 0 && entry && entry.contents)
+            tables[name] = new Uint8Array(entry.contents);
+        });
+        then(null, tables);
+      };
+    });
+  }
+  // then(error, bytes): the stored table `name`, null when there is none.
+  function loadStored(name, then) {
+    openDatabase(function (error, db) {
+      if (error) return then(error);
+      var request = db.transaction(kStore, "readonly").objectStore(kStore).get(keyOf(name));
+      failed(request, then);
       request.onsuccess = function () {
         var entry = request.result;
         then(null, entry && entry.contents ? new Uint8Array(entry.contents) : null);
       };
-      request.onerror = function (event) {
-        event.preventDefault();
-        then(request.error);
-      };
     });
   }
-  // Stores the table (null: removes it); then(error) once it is kept.
-  function store(bytes, then) {
+  // Stores the table `name` (bytes null: removes it); then(error) once kept.
+  function store(name, bytes, then) {
     openDatabase(function (error, db) {
       if (error) return then(error);
       var transaction = db.transaction(kStore, "readwrite");
       var files = transaction.objectStore(kStore);
-      if (bytes) files.put({ timestamp: new Date(), mode: 33188, contents: bytes }, kTableKey);
-      else files.delete(kTableKey);
+      if (bytes) files.put({ timestamp: new Date(), mode: 33188, contents: bytes }, keyOf(name));
+      else files.delete(keyOf(name));
       transaction.oncomplete = function () { then(null); };
       transaction.onabort = function () { then(transaction.error || new Error("aborted")); };
     });
   }
-  // The table in the program's score directory, or none (null).
-  function readTable() {
-    return FS.analyzePath(tablePath).exists ? FS.readFile(tablePath) : null;
+  // The table `name` in the program's score directory, or none (null).
+  function readTable(name) {
+    return FS.analyzePath(keyOf(name)).exists ? FS.readFile(keyOf(name)) : null;
   }
-  function putTable(bytes) {
-    if (bytes) FS.writeFile(tablePath, bytes);
-    else if (FS.analyzePath(tablePath).exists) FS.unlink(tablePath);
+  function putTable(name, bytes) {
+    if (bytes) FS.writeFile(keyOf(name), bytes);
+    else if (FS.analyzePath(keyOf(name)).exists) FS.unlink(keyOf(name));
+  }
+  function tableNames() {
+    return FS.readdir(web.saveDirectory).filter(function (name) {
+      return /^scores.*\.dat$/.test(name) && FS.isFile(FS.stat(keyOf(name)).mode);
+    }).sort();
   }
   // Runs `task(done)` holding the storage's lock until it calls done().
   function withLock(task) {
@@ -589,24 +653,24 @@
     });
   }
 
-  // The game's rewrite of the table: the stored table, as another tab may
+  // The game's rewrite of its table: the stored table, as another tab may
   // have left it, is brought in before the game reads it again...
   var letGo = null;
-  web.takeScores = function (wakeUp) {
+  web.takeScores = function (name, wakeUp) {
     withLock(function (done) {
       letGo = done;
-      loadStored(function (error, bytes) {
+      loadStored(name, function (error, bytes) {
         if (error) console.error("marlovex: cannot read the stored scores: " + error);
-        else putTable(bytes);
+        else putTable(name, bytes);
         wakeUp();
       });
     });
   };
   // ... and the table it wrote is kept before the lock is let go.
-  web.giveScores = function () {
+  web.giveScores = function (name) {
     var done = letGo || function () {};
     letGo = null;
-    store(readTable(), function (error) {
+    store(name, readTable(name), function (error) {
       if (error) {
         say("The browser did not keep the scores: " + error);
         console.error("marlovex: the browser did not keep the scores: " + error);
@@ -617,69 +681,91 @@
     });
   };
 
-  function download(bytes) {
+  function download(name, bytes) {
     var blob = new Blob([bytes], { type: "application/octet-stream" });
     var link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
-    link.download = "scores.dat";
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
   }
+  // The normal PC's table, or the first there is.
   byId("download").addEventListener("click", function (event) {
     event.preventDefault();
     event.currentTarget.blur();
-    var bytes = ready ? readTable() : null;
-    if (!bytes) {
+    var names = ready ? tableNames() : [];
+    var name = names.indexOf(kTable) >= 0 ? kTable : names[0];
+    if (!name) {
       say("No scores yet: they are kept after the first game.");
       return;
     }
-    download(bytes);
+    download(name, readTable(name));
   });
 
-  // A stored table the game cannot read would end the game on its error
-  // screen: the start card says so first, and offers it as a file and a new
-  // table in its place.
+  // A stored table the game cannot read would end a game on its error
+  // screen: the start card says so first, and offers the table as a file
+  // and a new table in its place.
   var damaged = byId("damaged");
+  var damagedNames = [];
   web.tableError = 0;
-  function checkTable() {
-    var bytes = readTable();
-    var number = 0;
-    if (bytes) {
-      var at = Module._malloc(Math.max(bytes.length, 1));
-      HEAPU8.set(bytes, at);
-      number = Module._web_score_table_error(at, bytes.length);
-      Module._free(at);
-    }
-    web.tableError = number;
-    damaged.hidden = number === 0;
-    if (number !== 0) {
-      byId("damaged-text").textContent =
-        "The high score table this browser keeps is damaged (error " + number +
-        "): the game would end on its error screen. Download it to look at it, or start a new table.";
-    }
+  function tableError(bytes) {
+    var at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    var number = Module._web_score_table_error(at, bytes.length);
+    Module._free(at);
+    return number;
+  }
+  function checkTables() {
+    var found = [];
+    tableNames().forEach(function (name) {
+      var number = tableError(readTable(name));
+      if (number !== 0) found.push({ name: name, number: number });
+    });
+    damagedNames = found.map(function (f) { return f.name; });
+    web.tableError = found.length > 0 ? found[0].number : 0;
+    damaged.hidden = found.length === 0;
+    if (found.length === 0) return;
+    var which = found.map(function (f) {
+      return (f.name === kTable ? "" : f.name + " ") + "(error " + f.number + ")";
+    });
+    byId("damaged-text").textContent =
+      "The high score table this browser keeps is damaged " + which.join(", ") +
+      ": the game would end on its error screen. Download it to look at it, or start a new table.";
   }
   byId("download-damaged").addEventListener("click", function (event) {
     event.stopPropagation();
-    var bytes = readTable();
-    if (bytes) download(bytes);
+    damagedNames.forEach(function (name) {
+      var bytes = readTable(name);
+      if (bytes) download(name, bytes);
+    });
   });
   byId("new-table").addEventListener("click", function (event) {
     event.stopPropagation();
     event.currentTarget.blur();
+    var names = damagedNames.slice();
     withLock(function (done) {
-      store(null, function (error) {
+      var left = names.length, problem = null;
+      var next = function () {
+        if (--left > 0) return;
         done();
-        if (error) {
-          say("The browser did not forget the damaged table: " + error);
+        if (problem) {
+          say("The browser did not forget the damaged table: " + problem);
           return;
         }
-        putTable(null);
-        checkTable();
+        names.forEach(function (name) { putTable(name, null); });
+        checkTables();
         say("");
         tell("table", "A new table: the next game starts it.");
+      };
+      names.forEach(function (name) {
+        store(name, null, function (error) {
+          problem = problem || error;
+          next();
+        });
       });
+      if (names.length === 0) done();
     });
   });
 
@@ -695,7 +781,7 @@
       web.state = FS.readFile("/state.json", { encoding: "utf8" });
     web.ended = { status: code };
     again.hidden = false;
-    checkTable();
+    checkTables();
   };
   web.fail = function (message) {
     say("MARLOVEX cannot start: " + message);
