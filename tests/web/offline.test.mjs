@@ -113,7 +113,7 @@ test("the page kept for offline play, and replaced by a new build", async (t) =>
     await nextFrames(page, 10);
     assert.equal(await page.$eval("#update", (b) => b.hidden), false);
     await Promise.all([page.waitForNavigation(), page.click("#update")]);
-    await page.waitForFunction(() => document.getElementById("card").textContent === "Click or press a key to start");
+    await page.waitForFunction(() => document.getElementById("prompt").textContent === "Click or press a key to start");
     assert.equal(await markOf(page), "second");
     assert.deepEqual(Object.keys(await kept(page)), [second]);
     await page.waitForFunction(() => Module.web.offline.state === "kept");

@@ -80,7 +80,7 @@ test("a game on a phone's touch screen, from the start card to the score table",
   });
 
   await t.test("a tap on the card starts the game", async () => {
-    const card = await centre(page, "#card");
+    const card = await centre(page, "#prompt");
     await fingers.tap(card.x, card.y);
     await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "title");
   });
@@ -212,7 +212,7 @@ test("turned on its side, the phone has the controls beside the picture", async 
   const { page, fingers } = await phone(844, 390);
   await openReady(page, `${server.url}?pace=4`);
   // In a game the page gives the picture all the room it can.
-  const card = await centre(page, "#card");
+  const card = await centre(page, "#prompt");
   await fingers.tap(card.x, card.y);
   await page.waitForFunction(() => Module.web.frames > 0 && document.body.classList.contains("running"));
   const view = await boxOf(page, "#view");
