@@ -3,6 +3,12 @@
 #   make test   builds everything (also with ASan and UBSan) and runs every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Debian architecture of make deb and make check-deb: this machine's, or
+# arm64 cross-built on an amd64 machine (make deb ARCH=arm64, or make
+# deb-arm64). On an arm64 machine its own build is the arm64 one.
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(HOST_ARCH)
+CROSS_ARCHES = arm64
 
 .PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
 
@@ -18,6 +24,12 @@ deps-test:
 
 deps-web:
 	@./scripts/install-deps.sh web
+
+deps-arm64:
+	@./scripts/install-deps.sh arm64
+
+deps-arm64-test:
+	@./scripts/install-deps.sh arm64-test
 
 # Our own development builds stop on a warning; a player's build never does.
 DEV_FLAGS = -DMARLOVEX_WERROR=ON
@@ -43,13 +55,36 @@ smoke-release: build
 	@./tests/smoke/release_smoke.sh build/release/marlovex
 
 # The Debian package, from the player's build: build/release/marlovex_VERSION_ARCH.deb
+# The package unpacked into a scratch directory and checked: its files, its
+# Depends, the unpacked binary run to the play screen, apt and lintian.
+ifeq ($(ARCH),$(HOST_ARCH))
 deb: build deps-deb
 	@cmake --build build/release --target deb
 
-# The package unpacked into a scratch directory and checked: its files, its
-# Depends, the unpacked binary run to the play screen, apt and lintian.
 check-deb: deb deps-test
 	@./tests/package/check_deb.sh build/release/marlovex_*.deb
+else ifneq ($(filter $(ARCH),$(CROSS_ARCHES)),)
+deb: deb-$(ARCH)
+check-deb: check-deb-$(ARCH)
+else
+deb check-deb:
+	@echo "make: no cross build for ARCH=$(ARCH) on $(HOST_ARCH) (there is: $(CROSS_ARCHES))" >&2; exit 2
+endif
+
+# arm64, cross-built with Debian's cross compilers and run under qemu-user:
+# the player's build as make build makes it, its package
+# (build/release-arm64/marlovex_VERSION_arm64.deb) and that package's checks.
+ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+
+build-arm64: deps-arm64
+	@cmake -S . -B build/release-arm64 -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/release-arm64 -j $(JOBS)
+
+deb-arm64: build-arm64
+	@cmake --build build/release-arm64 --target deb
+
+check-deb-arm64: deb-arm64 deps-test
+	@./tests/package/check_deb.sh build/release-arm64/marlovex_*_arm64.deb arm64
 
 test: format-check smoke-release check-deb build-test build-sanitize
 	cd build/test && ctest --output-on-failure -j $(JOBS)
