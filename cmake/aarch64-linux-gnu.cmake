@@ -11,6 +11,11 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # pkgconf's arm64 wrapper reads arm64's .pc files only.
 set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# qemu-user runs arm64's programs with arm64's own loader and C library, the
+# multiarch libc6:arm64 beside this machine's, as an arm64 Debian does. Not
+# with -L /usr/aarch64-linux-gnu: the cross compilers' copy of the loader
+# there is older than the libc6:arm64 it then loads, and the two together
+# hang a program's first fork.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 # The Debian architecture the package is built for.
 set(MARLOVEX_DEB_ARCH arm64)

@@ -65,12 +65,12 @@ case "$arch" in
 esac
 file -b "$binary" | grep -q "^ELF 64-bit LSB .*, $machine," ||
     fail "usr/games/marlovex is not a program for $arch: $(file -b "$binary")"
-# A foreign architecture's program runs under qemu-user with that
-# architecture's loader; this machine's runs as it is.
+# A foreign architecture's program runs under qemu-user, with that
+# architecture's loader and libraries from its multiarch packages; this
+# machine's runs as it is.
 emulator=""
 if [ "$arch" != "$hostArch" ]; then
-    cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
-    emulator="qemu-$cpu -L /usr/$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)"
+    emulator="qemu-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)"
 fi
 multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 for s in $icon_sizes; do

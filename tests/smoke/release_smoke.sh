@@ -4,7 +4,7 @@
 # on the binary unpacked from the Debian package.
 #   release_smoke.sh BINARY
 # MARLOVEX_EMULATOR, when set, is the command that runs a binary of another
-# architecture ("qemu-aarch64 -L /usr/aarch64-linux-gnu").
+# architecture ("qemu-aarch64").
 set -eu
 binary=$(realpath "$1")
 work=$(mktemp -d)
