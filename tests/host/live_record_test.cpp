@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "app/options.h"
+#include "app/run_game.h"
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
 #include "host/script.h"
 #include "host/sdl/sdl_pacing.h"
 #include "host/tone_tape.h"
-#include "options.h"
-#include "run_game.h"
 
 namespace {
 

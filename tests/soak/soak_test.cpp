@@ -31,15 +31,15 @@
 #include "../support/files.h"
 #include "../support/pilot.h"
 #include "../support/process.h"
+#include "app/options.h"
+#include "app/run_game.h"
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "host/headless/headless_host.h"
 #include "host/script.h"
-#include "options.h"
 #include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/machine.h"
-#include "run_game.h"
 #include "scores/score_file.h"
 
 namespace {

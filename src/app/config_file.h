@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options.h"
+#include "app/options.h"
 
 // A bad config file: the message names the file and, for a bad line, the
 // line.

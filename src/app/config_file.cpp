@@ -1,4 +1,4 @@
-#include "config_file.h"
+#include "app/config_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -122,5 +122,10 @@ Options loadOptions(const std::vector<std::string>& arguments, const char* xdgCo
     if (options.xdgScores && !options.scores.empty())
         throw ConfigError(path +
                           ": scores and xdg-scores name two places for the high score table");
+    // The PC's speed, likewise: by name or by number, the command line's.
+    if (commandLine.speedGiven) options.difficulty.clear();
+    if (!commandLine.difficulty.empty()) options.speedGiven = false;
+    if (options.speedGiven && !options.difficulty.empty())
+        throw ConfigError(path + ": speed and difficulty both choose the PC's speed");
     return options;
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "host/host.h"
-#include "options.h"
 #include "platform/machine.h"
 
 // The machine a run of these options plays on: the PC's speed, the time of

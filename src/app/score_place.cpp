@@ -1,4 +1,4 @@
-#include "score_place.h"
+#include "app/score_place.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -31,12 +31,13 @@ std::string dataHome(const Environment& environment) {
 
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment) {
     pc::ScoreFilePlace place;
+    place.path = scoreFileName(options.speedPercent);
     if (!options.scores.empty()) {
         // The player named the file: exactly that name.
         place.path = options.scores;
         place.anyLetterCase = false;
     } else if (options.xdgScores) {
-        place.path = dataHome(environment) + "/marlovex/scores.dat";
+        place.path = dataHome(environment) + "/marlovex/" + place.path;
         place.makeDirectory = true;
     }
     return place;

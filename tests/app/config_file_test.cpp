@@ -1,6 +1,6 @@
 // The config file: what its lines set, what it refuses and how it is named
 // when it is wrong, where it is looked for, and the command line over it.
-#include "config_file.h"
+#include "app/config_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ struct Settings {
     bool integerScaling = false;
     bool fullscreen = false;
     bool mute = false;
-    int speed = 100;
+    int speed = kNormalSpeed;
     bool skipOpening = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;

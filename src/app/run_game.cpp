@@ -1,4 +1,4 @@
-#include "run_game.h"
+#include "app/run_game.h"
 
 #include <algorithm>
 #include <cmath>

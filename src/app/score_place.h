@@ -1,0 +1,21 @@
+#pragma once
+// Where the high score table lives for a run: what the options ask for, with
+// the user's data directory found in the environment.
+#include <functional>
+#include <string>
+
+#include "app/options.h"
+#include "platform/machine.h"
+
+// The environment as the program sees it (std::getenv), or a table in tests.
+using Environment = std::function<const char*(const char*)>;
+
+// Each speed of the PC has its table (scoreFileName: scores.dat at normal,
+// scores-hard.dat, scores-speed130.dat). --scores FILE: exactly that file,
+// whatever the speed: the player named it. --xdg-scores: the speed's table
+// in $XDG_DATA_HOME/marlovex (~/.local/share/marlovex when it is not set or
+// not an absolute path), the directory made when the table is first
+// written. Neither: the speed's table in the current directory, as the game
+// always kept scores.dat, found in any letter case (SCORES-HARD.DAT too).
+// Throws OptionError when --xdg-scores finds no home directory.
+pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment);
