@@ -6,11 +6,15 @@ CMAKE_FLAGS ?=
 # The Debian architecture of make deb and make check-deb: this machine's, or
 # arm64 cross-built on an amd64 machine (make deb ARCH=arm64, or make
 # deb-arm64). On an arm64 machine its own build is the arm64 one.
+# Only the command line's ARCH counts: some shells export an ARCH of their own.
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
-ARCH ?= $(HOST_ARCH)
+ifneq ($(origin ARCH),command line)
+ARCH := $(HOST_ARCH)
+endif
 CROSS_ARCHES = arm64
 
 .PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
+.PHONY: deps-arm64 deps-arm64-test build-arm64 deb-arm64 check-deb-arm64 build-test-arm64 test-arm64 cross-cases
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
@@ -71,10 +75,20 @@ deb check-deb:
 	@echo "make: no cross build for ARCH=$(ARCH) on $(HOST_ARCH) (there is: $(CROSS_ARCHES))" >&2; exit 2
 endif
 
+# The key scripts every build must play alike (tests/cross): the scenario
+# scripts, and a whole game of the test pilot at every difficulty, recorded
+# by this machine's build.
+cross-cases: build-test
+	@./tests/cross/cases.sh build/cross/cases build/test/pilot_record
+
+ifneq ($(HOST_ARCH),arm64)
 # arm64, cross-built with Debian's cross compilers and run under qemu-user:
 # the player's build as make build makes it, its package
-# (build/release-arm64/marlovex_VERSION_arm64.deb) and that package's checks.
+# (build/release-arm64/marlovex_VERSION_arm64.deb) and that package's checks;
+# the tests' build, whose unit and headless tests run under qemu, and which
+# must play every cross case as this machine's build does, byte for byte.
 ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+CROSS_TESTS = check-deb-arm64 test-arm64
 
 build-arm64: deps-arm64
 	@cmake -S . -B build/release-arm64 -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
@@ -86,7 +100,25 @@ deb-arm64: build-arm64
 check-deb-arm64: deb-arm64 deps-test
 	@./tests/package/check_deb.sh build/release-arm64/marlovex_*_arm64.deb arm64
 
-test: format-check smoke-release check-deb build-test build-sanitize
+build-test-arm64: deps-arm64-test
+	@cmake -S . -B build/test-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/test-arm64 -j $(JOBS)
+
+test-arm64: build-test-arm64 cross-cases
+	cd build/test-arm64 && ctest --output-on-failure -j $(JOBS)
+	./tests/cross/compare_runs.sh -o build/cross/arm64 $(CURDIR)/build/test/marlovex \
+	    "qemu-aarch64 $(CURDIR)/build/test-arm64/marlovex" build/cross/cases/*.txt
+else
+# On an arm64 machine its own build is the arm64 one.
+CROSS_TESTS =
+build-arm64: build
+deb-arm64: deb
+check-deb-arm64: check-deb
+build-test-arm64: build-test
+test-arm64: test
+endif
+
+test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TESTS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
