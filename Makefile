@@ -14,7 +14,7 @@ endif
 CROSS_ARCHES = arm64
 
 .PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
-.PHONY: deps-arm64 deps-arm64-test build-arm64 deb-arm64 check-deb-arm64 build-test-arm64 test-arm64 cross-cases
+.PHONY: deps-arm64 deps-arm64-test build-arm64 deb-arm64 check-deb-arm64 build-test-arm64 test-arm64 cross-cases test-no-fma
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
@@ -118,7 +118,19 @@ build-test-arm64: build-test
 test-arm64: test
 endif
 
-test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TESTS)
+# glibc chooses its mathematics by the CPU: on x86-64 its sin, cos and exp
+# have routines of their own for CPUs with FMA, whose last bit can differ.
+# This machine's build plays the cross cases again with glibc held to the
+# routines of a CPU without FMA.
+ifeq ($(HOST_ARCH),amd64)
+NO_FMA_TESTS = test-no-fma
+test-no-fma: cross-cases
+	./tests/cross/compare_runs.sh -o build/cross/no-fma $(CURDIR)/build/test/marlovex \
+	    "env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4,-AVX $(CURDIR)/build/test/marlovex" \
+	    build/cross/cases/*.txt
+endif
+
+test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TESTS) $(NO_FMA_TESTS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
@@ -144,10 +156,11 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	@cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
 # The page in headless chromium: the play, the keys, the scores after a
-# reload, and the same end state as the headless program for one script.
+# reload, and the same end state as the headless program for one script and
+# for every cross case (tests/cross), the two files side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs tests/web/same_game.test.mjs
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs

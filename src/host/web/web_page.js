@@ -11,9 +11,9 @@
   var again = byId("again"), status = byId("status");
 
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
-  // &difficulty=NAME&mute=1&dump-state=1 are the program's options of the
-  // same names; pace=N runs machine time N times as fast as real time
-  // (silently).
+  // &difficulty=NAME&mute=1&dump-state=1&skip-opening=1&no-shell=1 are the
+  // program's options of the same names; pace=N runs machine time N times
+  // as fast as real time (silently).
   web.pace = Number(params.get("pace")) > 0 ? Number(params.get("pace")) : 1;
   web.saveDirectory = "/scores";
   var args = [];
@@ -22,6 +22,9 @@
   });
   if (params.get("mute") === "1") args.push("--mute");
   if (params.get("test-card") === "1") args.push("--test-card");
+  ["skip-opening", "no-shell"].forEach(function (name) {
+    if (params.get(name) === "1") args.push("--" + name);
+  });
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
 
   // The difficulty: the URL's, or the one chosen on the card last time (the
