@@ -135,8 +135,9 @@ test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TES
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
 
-# The browser build: build/web/ is a static page (index.html, marlovex.js,
-# marlovex.wasm, marlovex.data) that any web server can serve. Debian's emcc
+# The browser build: build/web/ is its build tree, and build/web/site/ the
+# page alone (index.html, marlovex.js, marlovex.wasm, marlovex.data), a
+# static folder that any web server can serve. Debian's emcc
 # runs its optimizer under Node, which needs to be told where Debian keeps
 # Node's modules.
 # Warnings stop the page's build only in the tests (web-test), never a
@@ -148,19 +149,20 @@ web: deps-web
 	@$(EMSDK_ENV) cmake --build build/web -j $(JOBS)
 
 web-serve: web
-	cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+	cd build/web/site && python3 -m http.server 8000 --bind 127.0.0.1
 
 # The page's test driver (puppeteer-core, no browser of its own: it drives
 # Debian's chromium), installed from the committed lock file.
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	@cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
-# The page in headless chromium: the play, the keys, the scores after a
-# reload, and the same end state as the headless program for one script and
-# for every cross case (tests/cross), the two files side by side.
+# The page in headless chromium and firefox-esr: the play, the keys, the
+# scores after a reload and across tabs, a hidden tab, the pace, the layout,
+# and the same end state as the headless program for one script and for
+# every cross case (tests/cross). The test files run side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs tests/web/same_game.test.mjs
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs

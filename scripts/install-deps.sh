@@ -4,7 +4,8 @@
 #   install-deps.sh deb    that, and what building the Debian package needs
 #   install-deps.sh web    that, and what building the browser build needs
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
-#                          use (a browser among them, for the web page's test)
+#                          use (the two browsers the web page is tested in
+#                          among them)
 #   install-deps.sh arm64  the Debian package for arm64, cross-built here: the
 #                          cross compilers, arm64's own libraries beside this
 #                          machine's (multiarch) and qemu-user to run what it builds
@@ -13,7 +14,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
-libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
+libsdl2-dev libx11-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 # The browser build: Debian's Emscripten (its own SDL2, zlib and libpng would
 # be downloaded at build time, so the web build uses none of them) and Node
 # for the page's test driver. Some Node packages bring npm along; Debian's
@@ -40,7 +41,7 @@ case "$mode" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium clang clang-format
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils file" ;;

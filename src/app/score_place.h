@@ -15,7 +15,9 @@ using Environment = std::function<const char*(const char*)>;
 // whatever the speed: the player named it. --xdg-scores: the speed's table
 // in $XDG_DATA_HOME/marlovex (~/.local/share/marlovex when it is not set or
 // not an absolute path), the directory made when the table is first
-// written. Neither: the speed's table in the current directory, as the game
-// always kept scores.dat, found in any letter case (SCORES-HARD.DAT too).
-// Throws OptionError when --xdg-scores finds no home directory.
+// written, but never the home it is in (or, for a data directory outside
+// the home, the directory that holds it). Neither: the speed's table in the
+// current directory, as the game always kept scores.dat, found in any
+// letter case (SCORES-HARD.DAT too). Throws OptionError when --xdg-scores
+// finds no home directory.
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment);

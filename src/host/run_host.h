@@ -27,6 +27,8 @@ class RunHost : public Host {
                std::vector<KeyEvent>& events) override;
     void tone(const ToneSpan& span) override;
     void cut(Nanos at) override;
+    // Its own waits stop at each script event and snapshot.
+    bool waitsWhole() const override { return inner_.waitsWhole(); }
     Nanos realTimeNow(Nanos now) override { return inner_.realTimeNow(now); }
     void finalFrame(const Frame& frame) override { inner_.finalFrame(frame); }
     bool keysExhausted() const override {
@@ -47,8 +49,9 @@ class RunHost : public Host {
         if (nextSnapshot() == end) takeSnapshots(end, frame);
     }
 
-    // Says on stderr which snapshots the run did not live to see.
-    void reportMissedSnapshots(Nanos end) const;
+    // Says on stderr which snapshots the run did not live to see; true when
+    // there was one (an output that could not be written).
+    bool reportMissedSnapshots(Nanos end) const;
 
   private:
     Nanos nextSnapshot() const {

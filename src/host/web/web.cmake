@@ -1,6 +1,8 @@
 # The browser build: the game, the platform and the shared renderers as they
-# are, on the web host, compiled with Emscripten into build/web/ (index.html,
-# marlovex.js, marlovex.wasm and marlovex.data). Emscripten's own SDL2, zlib
+# are, on the web host, compiled with Emscripten. The page alone (index.html,
+# marlovex.js, marlovex.wasm, marlovex.data and the page's other files) is
+# put in site/ of the build tree, the folder to publish; the build's own files
+# stay outside it. Emscripten's own SDL2, zlib
 # and libpng would be downloaded while building, so none of them is used:
 # the window's files and the PNG writer stay out, the console fonts are
 # unpacked here and packed into the data file, and the command shell (a
@@ -9,7 +11,7 @@ set(MARLOVEX_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 
 file(GLOB_RECURSE MARLOVEX_WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER MARLOVEX_WEB_SOURCES EXCLUDE REGEX
-     "/src/(app/main\\.cpp|host/sdl/sdl_(host|audio|keymap|input|picture)\\.cpp|host/png\\.cpp|platform/shell_(process|terminal)\\.cpp)$")
+     "/src/(app/main\\.cpp|host/sdl/sdl_(host|audio|display_x11|keymap|input|picture)\\.cpp|host/png\\.cpp|platform/shell_(process|terminal)\\.cpp)$")
 
 add_executable(marlovex ${MARLOVEX_WEB_SOURCES})
 target_include_directories(marlovex PRIVATE src)
@@ -17,7 +19,8 @@ target_compile_definitions(marlovex PRIVATE MARLOVEX_VERSION="${PROJECT_VERSION}
                                             MARLOVEX_NO_ZLIB=1 MARLOVEX_NO_SHELL_PROCESS=1)
 # The game ends its runs and reports its errors with C++ exceptions.
 target_compile_options(marlovex PRIVATE -fexceptions -include ${MARLOVEX_WEB_DIR}/web_compat.h)
-set_target_properties(marlovex PROPERTIES SUFFIX ".js")
+set(MARLOVEX_SITE_DIR ${CMAKE_CURRENT_BINARY_DIR}/site)
+set_target_properties(marlovex PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${MARLOVEX_SITE_DIR})
 
 # The console fonts, unpacked from console-data's files.
 set(MARLOVEX_FONT_DIR ${CMAKE_CURRENT_BINARY_DIR}/consolefonts)
@@ -42,17 +45,27 @@ add_dependencies(marlovex marlovex_fonts)
 target_link_options(marlovex PRIVATE
   -fexceptions
   # The game runs as one long call; the host yields to the page with
-  # emscripten_sleep.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=['web_sleep']
+  # emscripten_sleep; the score table's lock waits for the browser's.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=['web_sleep','web_take_scores']
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=callMain,FS
-  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sFORCE_FILESYSTEM=1
   --pre-js ${MARLOVEX_WEB_DIR}/web_page.js
   --preload-file ${MARLOVEX_FONT_DIR}@/usr/share/consolefonts)
 set_property(TARGET marlovex APPEND PROPERTY LINK_DEPENDS ${MARLOVEX_WEB_DIR}/web_page.js
                                                           ${MARLOVEX_FONT_FILES})
 
-# The page itself.
-add_custom_command(TARGET marlovex POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${MARLOVEX_WEB_DIR}/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+# The page's own files, copied from src/host/web/ into the site as they are:
+# a file the page needs beside the program goes on this list.
+set(MARLOVEX_SITE_FILES index.html)
+set(MARLOVEX_SITE_COPIES)
+foreach(name IN LISTS MARLOVEX_SITE_FILES)
+  add_custom_command(OUTPUT ${MARLOVEX_SITE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${MARLOVEX_WEB_DIR}/${name} ${MARLOVEX_SITE_DIR}/${name}
+    DEPENDS ${MARLOVEX_WEB_DIR}/${name}
+    VERBATIM)
+  list(APPEND MARLOVEX_SITE_COPIES ${MARLOVEX_SITE_DIR}/${name})
+endforeach()
+add_custom_target(marlovex_site ALL DEPENDS ${MARLOVEX_SITE_COPIES})

@@ -11,8 +11,8 @@
 #include "host/audio_render.h"
 #include "host/frame.h"
 #include "host/render.h"
-#include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_pacing.h"
+#include "host/web/web_geometry.h"
 #include "host/web/web_keymap.h"
 
 // The page's side of the host, in web_page.js; each of these only hands over
@@ -39,7 +39,7 @@ EM_JS(int, web_take_resized, (), {
 EM_JS(void, web_present, (const unsigned* rgb, int width, int height, int first, int count,
                           const int* place), {
     Module.web.present(HEAPU32.subarray(rgb >> 2, (rgb >> 2) + width * height), width, height,
-                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 6));
+                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 7));
 });
 EM_JS(int, web_may_present, (), {
     return Module.web.mayPresent();
@@ -47,11 +47,11 @@ EM_JS(int, web_may_present, (), {
 EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
     Module.web.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count), delayMs);
 });
-EM_JS(void, web_persist, (), {
-    Module.web.persist();
+EM_JS(void, web_paused, (int paused), {
+    Module.web.setPaused(paused != 0);
 });
-EM_JS(void, web_persist_if_changed, (), {
-    Module.web.persistIfChanged();
+EM_JS(void, web_generation, (double generation), {
+    Module.web.generation = generation;
 });
 EM_JS(void, web_final_frame, (), {
     Module.web.finalFrame();
@@ -113,9 +113,11 @@ class WebHost final : public Host {
   private:
     Nanos realNow() const { return static_cast<Nanos>(emscripten_get_now() * 1e6 * pace_); }
     void sleep(Nanos real);
+    void look(const Frame& frame);
     void pump(Nanos now);
     void queue(KeyEvent event, Nanos now, Nanos real);
     void releaseHeld(Nanos now, Nanos real);
+    void pauseForFocus(Nanos now, Nanos real);
     void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
     bool presentDue(const Frame& frame) const;
     void presentIfDue(const Frame& frame, Nanos real);
@@ -123,10 +125,10 @@ class WebHost final : public Host {
     void draw(int first, int count);
     void playUpTo(Nanos machine, Nanos real);
     bool sounding() const;
-    void keepFiles(Nanos real);
 
     double pace_;
     bool sound_;
+    bool pauseOnFocusLoss_;
     Pacer pacer_;
     Nanos lastYield_ = 0;
     // The machine time the last sync asked to be called again at, and whether
@@ -134,8 +136,9 @@ class WebHost final : public Host {
     // something further away, and the next sync lets it sleep to that.
     Nanos lastNext_ = 0;
     bool waitingLong_ = false;
-    Nanos lastLook_ = 0;
 
+    const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
+    bool shownPaused_ = false;
     FrameRenderer shown_;
     bool presentedAny_ = false;
     std::uint64_t presentedGeneration_ = 0;
@@ -158,6 +161,7 @@ class WebHost final : public Host {
 WebHost::WebHost(const WebOptions& options)
     : pace_(options.pace > 0 ? options.pace : 1.0),
       sound_(!options.mute && options.pace == 1.0),
+      pauseOnFocusLoss_(options.pauseOnFocusLoss),
       held_(webKeys().size(), false) {
     std::string codes;
     for (const WebKey& key : webKeys()) {
@@ -176,8 +180,13 @@ void WebHost::sleep(Nanos real) {
 }
 
 Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
+    // The sound of the slice goes to the page before the sleep: after it,
+    // the first samples would be nearly the speaker's delay old (the title's
+    // tone pulses started late).
+    playUpTo(now, real);
     Nanos rest = pacer_.sleepBefore(now, real);
     if (rest > 0 || real - lastYield_ > kMaxBusy * static_cast<Nanos>(pace_)) {
         presentIfDue(frame, real);
@@ -187,8 +196,6 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     }
     pump(now);
     presentIfDue(frame, real);
-    playUpTo(now, real);
-    keepFiles(real);
     deliverDue(now, events);
     // Faster than real time (the tests' pace) the slices grow with the pace:
     // the browser's timers are no finer than a few milliseconds.
@@ -206,6 +213,7 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
 }
 
 Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
     auto reached = [&] {
@@ -214,18 +222,23 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
     waitingLong_ = false;
     for (;;) {
         pump(now);
+        // The sound up to where the wait ends goes to the page before the
+        // game goes on: the next sync may be a whole slice away, and with
+        // the render lag that would be more than the speaker's delay (the
+        // title's tone pulses, each a wait, started late).
         if (!pending_.empty() && pending_.front().time <= deadline) {
             Nanos at = std::max(now, pending_.front().time);
             deliverDue(at, events);
+            playUpTo(at, real);
             return at;
         }
         if (reached()) {
             waitingLong_ = deadline == lastNext_;
+            playUpTo(deadline, real);
             return deadline;
         }
         presentIfDue(frame, real);
         playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
-        keepFiles(real);
         // While the speaker sounds its samples go to the page in short
         // stretches; in silence nothing is due before the deadline.
         const Nanos most = sounding() ? kMaxRest : kIdleRest;
@@ -245,13 +258,24 @@ Nanos WebHost::realTimeNow(Nanos now) {
 
 // ---- keys ----
 
+// The machine as it stands: the page says when a pause holds it, and shows
+// the tests how far its screen has changed (a hidden tab is drawn nowhere).
+void WebHost::look(const Frame& frame) {
+    frame_ = &frame;
+    web_generation(static_cast<double>(frame.generation));
+    if (frame.keyboard.paused == shownPaused_) return;
+    shownPaused_ = frame.keyboard.paused;
+    web_paused(shownPaused_ ? 1 : 0);
+}
+
 void WebHost::pump(Nanos now) {
     double record[4];
     while (web_take_event(record) != 0) {
         const int index = static_cast<int>(record[0]);
         const Nanos real = static_cast<Nanos>(record[2] * 1e6 * pace_);
-        if (index < 0) {  // the page lost the keyboard
+        if (index < 0) {  // the page lost the keyboard, or the tab was hidden
             releaseHeld(now, real);
+            if (pauseOnFocusLoss_) pauseForFocus(now, real);
             continue;
         }
         if (index >= static_cast<int>(held_.size())) continue;
@@ -302,6 +326,16 @@ void WebHost::releaseHeld(Nanos now, Nanos real) {
     }
 }
 
+// The player went to another window or tab: the game waits for him, as if
+// he had pressed Pause, unless it waits so already or the command shell's
+// prompt has the keys (a Pause there would only hold the prompt).
+void WebHost::pauseForFocus(Nanos now, Nanos real) {
+    if (frame_ == nullptr || frame_->keyboard.paused || frame_->keyboard.shell) return;
+    for (const KeyEvent& e : pending_)
+        if (e.pause) return;  // one on its way already
+    if (std::optional<KeyEvent> pause = webKeyEvent("Pause", true, 0)) queue(*pause, now, real);
+}
+
 void WebHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
     while (!pending_.empty() && pending_.front().time <= upTo) {
         if (pending_.front().down)
@@ -343,25 +377,24 @@ void WebHost::present(const Frame& frame) {
     }
 }
 
-// The rows [first, first + count) of the picture go to the page, placed as the
-// window places it: whole multiples first, then a smooth fit at 4:3.
+// The rows [first, first + count) of the picture go to the page, placed sharp
+// at 4:3 (placeInPage).
 void WebHost::draw(int first, int count) {
     needsDraw_ = false;
     const Image& image = shown_.image();
     if (image.width <= 0 || image.height <= 0) return;
     int view[2] = {0, 0};
     web_view_size(view);
-    const Placement place = placeScreen({std::max(view[0], 1), std::max(view[1], 1)},
-                                        {image.width, image.height}, false);
-    const int placed[6] = {place.x,      place.y,         place.width,
-                           place.height, place.prescaleX, place.prescaleY};
+    const Placement place =
+        placeInPage({std::max(view[0], 1), std::max(view[1], 1)}, {image.width, image.height});
+    const int placed[7] = {place.x,         place.y,         place.width,         place.height,
+                           place.prescaleX, place.prescaleY, place.linear ? 1 : 0};
     web_present(image.rgb.data(), image.width, image.height, first, count, placed);
 }
 
 void WebHost::finalFrame(const Frame& frame) {
+    look(frame);
     present(frame);
-    // The score table is written by now; the browser keeps it.
-    web_persist();
     web_final_frame();
     // The closing screen stays until a key.
     for (;;) {
@@ -371,14 +404,6 @@ void WebHost::finalFrame(const Frame& frame) {
         if (web_take_resized() != 0) draw(0, shown_.image().height);
         web_sleep(50);
     }
-}
-
-// The score table is written whole by the game; a second later at most the
-// browser keeps it too (a tab closed on the table keeps the game's score).
-void WebHost::keepFiles(Nanos real) {
-    if (real - lastLook_ < 1000 * kMillisecond * static_cast<Nanos>(pace_)) return;
-    lastLook_ = real;
-    web_persist_if_changed();
 }
 
 // ---- the speaker ----
