@@ -70,6 +70,9 @@ async function pageState(chromium, c) {
     params.set("script", `/test/${c.name}.txt`);
     params.set("dump-state", "1");
     params.set("pace", String(kPace));
+    // The pages play side by side, none of them the one in front: a page
+    // that pauses when it loses the keyboard would wait for a key.
+    params.set("no-pause-on-focus-loss", "1");
     await openReady(page, `${server.url}?${params}`);
     await page.keyboard.press("Enter");
     // Polled: a page in the background gets no animation frames. The
