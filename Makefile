@@ -158,8 +158,9 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 
 # The page in headless chromium and firefox-esr: the play, the keys, the
 # scores after a reload and across tabs, a hidden tab, the pace, the layout,
-# and the same end state as the headless program for one script and for
-# every cross case (tests/cross). The test files run side by side.
+# touch play, a gamepad, the page offline, and the same end state as the
+# headless program for one script and for every cross case (tests/cross).
+# The test files run side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
 	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs

@@ -23,6 +23,8 @@ const types = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".txt": "text/plain",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
 };
 
 // Serves `root` on 127.0.0.1 at a free port; files put in `extra` (name ->

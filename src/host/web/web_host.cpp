@@ -13,6 +13,7 @@
 #include "host/render.h"
 #include "host/sdl/sdl_pacing.h"
 #include "host/web/web_geometry.h"
+#include "host/web/web_input.h"
 #include "host/web/web_keymap.h"
 
 // The page's side of the host, in web_page.js; each of these only hands over
@@ -22,7 +23,7 @@ EM_JS(void, web_set_keys, (const char* codes), {
     Module.web.setKeys(UTF8ToString(codes).split(","));
 });
 EM_JS(int, web_take_event, (double* out), {
-    return Module.web.takeEvent(HEAPF64.subarray(out >> 3, (out >> 3) + 4));
+    return Module.web.takeEvent(HEAPF64.subarray(out >> 3, (out >> 3) + 5));
 });
 EM_JS(void, web_view_size, (int* size), {
     var s = Module.web.viewSize();
@@ -116,7 +117,6 @@ class WebHost final : public Host {
     void look(const Frame& frame);
     void pump(Nanos now);
     void queue(KeyEvent event, Nanos now, Nanos real);
-    void releaseHeld(Nanos now, Nanos real);
     void pauseForFocus(Nanos now, Nanos real);
     void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
     bool presentDue(const Frame& frame) const;
@@ -148,9 +148,8 @@ class WebHost final : public Host {
     std::deque<KeyEvent> pending_;
     std::deque<Nanos> pendingReal_;  // when each pending key was pressed, for the page's figures
     Nanos lastEventTime_ = 0;
-    std::vector<bool> held_;
-    bool capsLock_ = false;
-    bool numLock_ = false;
+    WebInput input_;
+    std::vector<KeyEvent> taken_;  // the PC keys of one page input
 
     AudioRenderer audio_;
     std::int64_t played_ = 0;  // the next sample to hand to the page
@@ -162,13 +161,8 @@ WebHost::WebHost(const WebOptions& options)
     : pace_(options.pace > 0 ? options.pace : 1.0),
       sound_(!options.mute && options.pace == 1.0),
       pauseOnFocusLoss_(options.pauseOnFocusLoss),
-      held_(webKeys().size(), false) {
-    std::string codes;
-    for (const WebKey& key : webKeys()) {
-        if (!codes.empty()) codes += ',';
-        codes += key.code;
-    }
-    web_set_keys(codes.c_str());
+      input_(options.keys) {
+    web_set_keys(WebInput::inputNames().c_str());
     if (!sound_) audio_.setVolume(0);
 }
 
@@ -269,44 +263,23 @@ void WebHost::look(const Frame& frame) {
 }
 
 void WebHost::pump(Nanos now) {
-    double record[4];
+    double record[5];
     while (web_take_event(record) != 0) {
         const int index = static_cast<int>(record[0]);
         const Nanos real = static_cast<Nanos>(record[2] * 1e6 * pace_);
+        taken_.clear();
         if (index < 0) {  // the page lost the keyboard, or the tab was hidden
-            releaseHeld(now, real);
+            input_.releaseAll(taken_);
+            for (const KeyEvent& event : taken_) queue(event, now, real);
             if (pauseOnFocusLoss_) pauseForFocus(now, real);
             continue;
         }
-        if (index >= static_cast<int>(held_.size())) continue;
-        const WebKey& key = webKeys()[static_cast<std::size_t>(index)];
-        const bool down = record[1] != 0;
-        std::optional<KeyEvent> pc = webKeyEvent(key.code, down, 0);
-        if (!pc) continue;
-        if (!pc->pause) {
-            // A key that went down before the page had it is not the PC's to release.
-            if (!down && !held_[static_cast<std::size_t>(index)]) continue;
-            held_[static_cast<std::size_t>(index)] = down;
-        }
-        // The PC's Caps Lock and Num Lock follow the browser's, which every
-        // key event carries: a tap of the lock key first for each one that
-        // differs (they may have changed while the page did not have the
-        // keyboard).
-        const int locks = static_cast<int>(record[3]);
-        const bool isCaps = key.code == "CapsLock", isNum = key.code == "NumLock";
-        auto tap = [&](std::uint8_t scan) {
-            queue({.scan = scan, .down = true}, now, real);
-            queue({.scan = scan, .down = false}, now, real);
-        };
-        if (!isCaps && !isNum) {
-            if (((locks & 1) != 0) != capsLock_) tap(0x3A);
-            if (((locks & 2) != 0) != numLock_) tap(0x45);
-            capsLock_ = (locks & 1) != 0;
-            numLock_ = (locks & 2) != 0;
-        }
-        queue(*pc, now, real);
-        if (down && isCaps) capsLock_ = !capsLock_;
-        if (down && isNum) numLock_ = !numLock_;
+        input_.take({.index = index,
+                     .down = record[1] != 0,
+                     .source = static_cast<InputSource>(static_cast<int>(record[4])),
+                     .locks = static_cast<int>(record[3])},
+                    taken_);
+        for (const KeyEvent& event : taken_) queue(event, now, real);
     }
     if (web_take_resized() != 0) needsDraw_ = true;
 }
@@ -316,14 +289,6 @@ void WebHost::queue(KeyEvent event, Nanos now, Nanos real) {
     lastEventTime_ = event.time;
     pending_.push_back(event);
     pendingReal_.push_back(real);
-}
-
-void WebHost::releaseHeld(Nanos now, Nanos real) {
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        if (!held_[i]) continue;
-        held_[i] = false;
-        if (auto up = webKeyEvent(webKeys()[i].code, false, 0)) queue(*up, now, real);
-    }
 }
 
 // The player went to another window or tab: the game waits for him, as if
@@ -398,7 +363,7 @@ void WebHost::finalFrame(const Frame& frame) {
     web_final_frame();
     // The closing screen stays until a key.
     for (;;) {
-        double record[4];
+        double record[5];
         while (web_take_event(record) != 0)
             if (record[0] >= 0 && record[1] != 0) return;
         if (web_take_resized() != 0) draw(0, shown_.image().height);

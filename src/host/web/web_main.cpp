@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     web.pace = web_pace();
     web.mute = options.mute;
     web.pauseOnFocusLoss = !options.noPauseOnFocusLoss;
+    web.keys = options.keyMap;
     std::unique_ptr<host::Host> inner = host::makeWebHost(web);
     const int status = runGame(*inner, options, std::move(script), config);
     web_program_ended(status);

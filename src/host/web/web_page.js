@@ -14,7 +14,8 @@
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
   // &difficulty=NAME&mute=1&dump-state=1&skip-opening=1&no-shell=1
   // &no-pause-on-focus-loss=1 are the program's options of the same names;
-  // pace=N runs machine time N times as fast as real time (silently).
+  // pace=N runs machine time N times as fast as real time (silently). The
+  // player's own: map=HOST=PC, as often as wanted, is the program's --map.
   web.pace = Number(params.get("pace")) > 0 ? Number(params.get("pace")) : 1;
   web.saveDirectory = "/scores";
   var args = [];
@@ -25,6 +26,7 @@
   if (params.get("no-pause-on-focus-loss") === "1") args.push("--no-pause-on-focus-loss");
   if (params.get("skip-opening") === "1") args.push("--skip-opening");
   if (params.get("no-shell") === "1") args.push("--no-shell");
+  params.getAll("map").forEach(function (mapping) { args.push("--map", mapping); });
   if (params.get("test-card") === "1") args.push("--test-card");
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
 
@@ -75,6 +77,7 @@
   function say(text) {
     status.textContent = text;
   }
+  web.say = say;
   // What the page tells while the game runs, beside its errors: a pause, a
   // browser that gives no sound.
   var notes = {};
@@ -198,9 +201,25 @@
     // arrows do nothing in the browser meanwhile.
     event.preventDefault();
     if (event.repeat) return;  // the PC makes its own repeat
-    events.push([i, down ? 1 : 0, event.timeStamp, locks(event)]);
+    events.push([i, down ? 1 : 0, event.timeStamp, locks(event), web.fromKeyboard]);
     wakeNow();
   }
+  // The page's other inputs, by the names the program gave (web_touch.js,
+  // web_gamepad.js): a press while no game runs starts one, as a key does.
+  web.fromKeyboard = 0;
+  web.fromScreen = 1;
+  web.fromPad = 2;
+  web.press = function (name, down, source) {
+    if (!running) {
+      if (down && (!card.hidden || !again.hidden)) start();
+      return;
+    }
+    var i = keyIndex.get(name);
+    if (i === undefined) return;
+    events.push([i, down ? 1 : 0, performance.now(), 0, source]);
+    wakeNow();
+  };
+  web.running = function () { return running; };
   window.addEventListener("keydown", function (e) { key(e, true); }, true);
   window.addEventListener("keyup", function (e) { key(e, false); }, true);
   // Losing the keyboard lets go of every key, and the game waits for the
@@ -208,7 +227,7 @@
   // also falls silent.
   function lost() {
     if (running) {
-      events.push([-1, 0, performance.now(), 0]);
+      events.push([-1, 0, performance.now(), 0, 0]);
       wakeNow();
     }
   }
@@ -260,7 +279,7 @@
   web.takeEvent = function (out) {
     if (events.length === 0) return 0;
     var e = events.shift();
-    out[0] = e[0]; out[1] = e[1]; out[2] = e[2]; out[3] = e[3];
+    out[0] = e[0]; out[1] = e[1]; out[2] = e[2]; out[3] = e[3]; out[4] = e[4];
     return 1;
   };
   web.keyDelivered = function (realMs) { web.lastKeyDelivered = realMs; };
