@@ -17,7 +17,7 @@ const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, 
 // the game's waits.
 const kPace = 2000;
 // Cases played side by side, each browser one at a time.
-const kAtOnce = 3;
+const kAtOnce = 2;
 
 // A case's options from its "replay with:" line, as the page's URL
 // parameters; an option the page cannot take fails the case rather than
