@@ -3,8 +3,18 @@
 #   make test   builds everything (also with ASan and UBSan) and runs every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Debian architecture of make deb and make check-deb: this machine's, or
+# arm64 cross-built on an amd64 machine (make deb ARCH=arm64, or make
+# deb-arm64). On an arm64 machine its own build is the arm64 one.
+# Only the command line's ARCH counts: some shells export an ARCH of their own.
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ifneq ($(origin ARCH),command line)
+ARCH := $(HOST_ARCH)
+endif
+CROSS_ARCHES = arm64
 
 .PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
+.PHONY: deps-arm64 deps-arm64-test build-arm64 deb-arm64 check-deb-arm64 build-test-arm64 test-arm64 cross-cases test-no-fma
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
@@ -18,6 +28,12 @@ deps-test:
 
 deps-web:
 	@./scripts/install-deps.sh web
+
+deps-arm64:
+	@./scripts/install-deps.sh arm64
+
+deps-arm64-test:
+	@./scripts/install-deps.sh arm64-test
 
 # Our own development builds stop on a warning; a player's build never does.
 DEV_FLAGS = -DMARLOVEX_WERROR=ON
@@ -61,16 +77,79 @@ smoke-release: build
 	@./tests/smoke/release_smoke.sh build/release/marlovex
 
 # The Debian package, from the player's build: build/release/marlovex_VERSION_ARCH.deb
+# The package unpacked into a scratch directory and checked: its files, its
+# Depends, the unpacked binary run to the play screen, apt and lintian.
+ifeq ($(ARCH),$(HOST_ARCH))
 deb: build deps-deb
 	@./scripts/step.sh $(RELEASE_LOG) "making the Debian package" cmake --build build/release --target deb
 	@echo "marlovex: the package is $$(ls build/release/marlovex_*.deb)"
 
-# The package unpacked into a scratch directory and checked: its files, its
-# Depends, the unpacked binary run to the play screen, apt and lintian.
 check-deb: deb deps-test
 	@./tests/package/check_deb.sh build/release/marlovex_*.deb
+else ifneq ($(filter $(ARCH),$(CROSS_ARCHES)),)
+deb: deb-$(ARCH)
+check-deb: check-deb-$(ARCH)
+else
+deb check-deb:
+	@echo "make: no cross build for ARCH=$(ARCH) on $(HOST_ARCH) (there is: $(CROSS_ARCHES))" >&2; exit 2
+endif
 
-test: format-check smoke-release check-deb build-test build-sanitize
+# The key scripts every build must play alike (tests/cross): the scenario
+# scripts, and a whole game of the test pilot at every difficulty, recorded
+# by this machine's build.
+cross-cases: build-test
+	@./tests/cross/cases.sh build/cross/cases build/test/pilot_record
+
+ifneq ($(HOST_ARCH),arm64)
+# arm64, cross-built with Debian's cross compilers and run under qemu-user:
+# the player's build as make build makes it, its package
+# (build/release-arm64/marlovex_VERSION_arm64.deb) and that package's checks;
+# the tests' build, whose unit and headless tests run under qemu, and which
+# must play every cross case as this machine's build does, byte for byte.
+ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+CROSS_TESTS = check-deb-arm64 test-arm64
+
+build-arm64: deps-arm64
+	@cmake -S . -B build/release-arm64 -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/release-arm64 -j $(JOBS)
+
+deb-arm64: build-arm64
+	@cmake --build build/release-arm64 --target deb
+
+check-deb-arm64: deb-arm64 deps-test
+	@./tests/package/check_deb.sh build/release-arm64/marlovex_*_arm64.deb arm64
+
+build-test-arm64: deps-arm64-test
+	@cmake -S . -B build/test-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/test-arm64 -j $(JOBS)
+
+test-arm64: build-test-arm64 cross-cases
+	cd build/test-arm64 && ctest --output-on-failure -j $(JOBS)
+	./tests/cross/compare_runs.sh -o build/cross/arm64 $(CURDIR)/build/test/marlovex \
+	    "qemu-aarch64 $(CURDIR)/build/test-arm64/marlovex" build/cross/cases/*.txt
+else
+# On an arm64 machine its own build is the arm64 one.
+CROSS_TESTS =
+build-arm64: build
+deb-arm64: deb
+check-deb-arm64: check-deb
+build-test-arm64: build-test
+test-arm64: test
+endif
+
+# glibc chooses its mathematics by the CPU: on x86-64 its sin, cos and exp
+# have routines of their own for CPUs with FMA, whose last bit can differ.
+# This machine's build plays the cross cases again with glibc held to the
+# routines of a CPU without FMA.
+ifeq ($(HOST_ARCH),amd64)
+NO_FMA_TESTS = test-no-fma
+test-no-fma: cross-cases
+	./tests/cross/compare_runs.sh -o build/cross/no-fma $(CURDIR)/build/test/marlovex \
+	    "env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4,-AVX $(CURDIR)/build/test/marlovex" \
+	    build/cross/cases/*.txt
+endif
+
+test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TESTS) $(NO_FMA_TESTS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
@@ -99,7 +178,8 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 # The page in headless chromium and firefox-esr: the play, the keys, the
 # scores after a reload and across tabs, a hidden tab, the pace, the layout,
 # touch play, a gamepad, the page offline, and the same end state as the
-# headless program for one script. The test files run side by side.
+# headless program for one script and for every cross case (tests/cross).
+# The test files run side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
 	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs

@@ -6,6 +6,10 @@
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
 #                          use (the two browsers the web page is tested in
 #                          among them)
+#   install-deps.sh arm64  the Debian package for arm64, cross-built here: the
+#                          cross compilers, arm64's own libraries beside this
+#                          machine's (multiarch) and qemu-user to run what it builds
+#   install-deps.sh arm64-test  that, and arm64's GoogleTest for its tests
 # Does nothing when they are all present already. Says one line a step;
 # apt's own output goes to build/install-deps.log, named when a step fails.
 set -eu
@@ -19,7 +23,22 @@ libsdl2-dev libx11-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 # installed beside those).
 WEB_PACKAGES="emscripten nodejs python3"
 command -v npm >/dev/null 2>&1 || WEB_PACKAGES="$WEB_PACKAGES npm"
-case "${1:-play}" in
+# The arm64 build: Debian's cross compilers and pkgconf's arm64 wrapper, the
+# arm64 development packages installed beside the amd64 ones (every one of
+# them is Multi-Arch: same), and qemu-user, which runs the icon drawer while
+# building and the arm64 program in its tests.
+ARM64_PACKAGES="dpkg-dev crossbuild-essential-arm64 qemu-user pkgconf:arm64
+libsdl2-dev:arm64 libvterm-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64"
+FOREIGN_ARCH=""
+mode=${1:-play}
+# On an arm64 machine its package is the machine's own: nothing to cross.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = arm64 ]; then
+    case "$mode" in
+      arm64) mode=deb ;;
+      arm64-test) mode=test ;;
+    esac
+fi
+case "$mode" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
@@ -29,8 +48,11 @@ case "${1:-play}" in
   test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
-lintian appstream desktop-file-utils" ;;
-  *) echo "usage: install-deps.sh [play|deb|web|test]" >&2; exit 2 ;;
+lintian appstream desktop-file-utils file" ;;
+  arm64) PACKAGES="$PACKAGES $ARM64_PACKAGES"; FOREIGN_ARCH=arm64 ;;
+  arm64-test) PACKAGES="$PACKAGES $ARM64_PACKAGES libgtest-dev:arm64 libgmock-dev:arm64"
+    FOREIGN_ARCH=arm64 ;;
+  *) echo "usage: install-deps.sh [play|deb|web|test|arm64|arm64-test]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
@@ -46,7 +68,14 @@ for p in $PACKAGES; do
   fi
 done
 missing=${missing# }
-[ -z "$missing" ] && exit 0
+# A foreign architecture's packages can be had only once dpkg knows it.
+addArch=""
+if [ -n "$FOREIGN_ARCH" ] && [ "$(dpkg --print-architecture)" != "$FOREIGN_ARCH" ] &&
+    ! dpkg --print-foreign-architectures | grep -qx "$FOREIGN_ARCH"; then
+    addArch=$FOREIGN_ARCH
+fi
+
+[ -z "$missing" ] && [ -z "$addArch" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
@@ -72,6 +101,9 @@ step() {
 # console-data asks how to treat the console's keymap; unasked, it keeps the
 # keymap as it is ("Don't touch keymap"), which is what the game wants.
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$addArch" ]; then
+    step "adding the architecture $addArch to dpkg" $SUDO dpkg --add-architecture "$addArch"
+fi
 step "reading Debian's package lists" $SUDO apt-get update
 # How many packages apt brings in with them (a simulation needs no root).
 count=$(apt-get install --simulate --no-install-recommends $missing 2>/dev/null | grep -c '^Inst ' || true)

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Builds the Debian package from a configured and built CMake tree:
-#   make-deb.sh BUILD_DIR VERSION
+#   make-deb.sh BUILD_DIR VERSION [ARCH]
 # writes BUILD_DIR/marlovex_VERSION_ARCH.deb. The tree is installed under
 # /usr into a staging directory (never into the system); Depends is what
 # dpkg-shlibdeps finds the binary needs, plus console-data for the fonts.
+# ARCH is the Debian architecture of a cross-built tree (its libraries are
+# arm64's multiarch ones, installed beside this machine's); without it the
+# package is for this machine.
 set -eu
 umask 022
 
@@ -12,9 +15,16 @@ die() {
     exit 1
 }
 
-[ $# -eq 2 ] || die "usage: make-deb.sh BUILD_DIR VERSION"
+[ $# -eq 2 ] || [ $# -eq 3 ] || die "usage: make-deb.sh BUILD_DIR VERSION [ARCH]"
 build=$(realpath "$1")
 version=$2
+# dpkg-shlibdeps takes the architecture from the environment: the libraries
+# it looks at are then that architecture's, in its multiarch folders, read
+# with its objdump.
+if [ $# -eq 3 ]; then
+    DEB_HOST_ARCH=$3
+    export DEB_HOST_ARCH
+fi
 source=$(realpath "$(dirname "$0")/..")
 for tool in dpkg-deb dpkg-shlibdeps dpkg-architecture gzip; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool is missing: run scripts/install-deps.sh deb"
@@ -34,7 +44,8 @@ grep -q "<release version=\"$version\"" "$source/data/org.marlovex.marlovex.meta
     die "data/org.marlovex.marlovex.metainfo.xml has no <release version=\"$version\">: add one"
 maintainer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$changelog" | head -n 1)
 [ -n "$maintainer" ] || die "data/deb/changelog has no maintainer line"
-arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+arch=${DEB_HOST_ARCH:-$(dpkg-architecture -qDEB_HOST_ARCH)}
+dpkg-architecture -L | grep -qx "$arch" || die "dpkg knows no architecture '$arch'"
 
 work=$build/deb
 root=$work/root

@@ -2,11 +2,16 @@
 # Checks the Debian package as a player's machine would meet it, without
 # touching this machine's own system: the package is unpacked with
 # dpkg-deb -x into a scratch directory.
-#   check_deb.sh marlovex_VERSION_ARCH.deb
+#   check_deb.sh marlovex_VERSION_ARCH.deb [ARCH]
+# ARCH is the architecture the package is built for, when it is not this
+# machine's (a cross-built arm64 package): its program then runs under
+# qemu-user, and apt resolves it against an empty root of that architecture.
 # Fails on the first fault, saying what it is.
 set -eu
-[ $# -eq 1 ] || { echo "usage: check_deb.sh FILE.deb" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: check_deb.sh FILE.deb [ARCH]" >&2; exit 2; }
 deb=$(realpath "$1")
+hostArch=$(dpkg --print-architecture)
+expectedArch=${2:-$hostArch}
 here=$(realpath "$(dirname "$0")")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -31,7 +36,7 @@ package=$(field Package)
 version=$(field Version)
 arch=$(field Architecture)
 [ "$package" = marlovex ] || fail "Package is '$package'"
-[ "$arch" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$arch'"
+[ "$arch" = "$expectedArch" ] || fail "Architecture is '$arch', not $expectedArch"
 [ "$(basename "$deb")" = "marlovex_${version}_$arch.deb" ] || fail "the file's name does not match $version/$arch"
 [ "$(field Section)" = games ] || fail "Section is not games"
 
@@ -60,6 +65,21 @@ fi
 # Each file is what its name says.
 [ -x "$binary" ] || fail "usr/games/marlovex is not executable"
 head -c 4 "$binary" | od -An -c | grep -q 'E   L   F' || fail "usr/games/marlovex is not an ELF program"
+case "$arch" in
+    amd64) machine="x86-64" ;;
+    arm64) machine="ARM aarch64" ;;
+    *) fail "no check of the machine code for the architecture $arch" ;;
+esac
+file -b "$binary" | grep -q "^ELF 64-bit LSB .*, $machine," ||
+    fail "usr/games/marlovex is not a program for $arch: $(file -b "$binary")"
+# A foreign architecture's program runs under qemu-user, with that
+# architecture's loader and libraries from its multiarch packages; this
+# machine's runs as it is.
+emulator=""
+if [ "$arch" != "$hostArch" ]; then
+    emulator="qemu-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)"
+fi
+multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 for s in $icon_sizes; do
     png=$root/usr/share/icons/hicolor/${s}x$s/apps/marlovex.png
     # The PNG signature, then IHDR's width and height as 32-bit big-endian.
@@ -100,15 +120,28 @@ echo "$depends" | grep -qx console-data || fail "Depends lacks console-data"
 readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$scratch/needed"
 [ -s "$scratch/needed" ] || fail "readelf found no libraries in the binary"
 # Where the dynamic loader itself finds each library (ldconfig is root's
-# tool, not on every user's PATH).
-ldd "$binary" >"$scratch/ldd" 2>&1 || { cat "$scratch/ldd" >&2; fail "ldd cannot read the binary"; }
+# tool, not on every user's PATH); ldd cannot read another architecture's
+# program, whose libraries are looked for in that architecture's folders.
+if [ "$arch" = "$hostArch" ]; then
+    ldd "$binary" >"$scratch/ldd" 2>&1 || { cat "$scratch/ldd" >&2; fail "ldd cannot read the binary"; }
+fi
 : >"$scratch/owners"
 while read -r soname; do
-    library=$(awk -v s="$soname" '$1 == s && $2 == "=>" {print $3; exit}' "$scratch/ldd")
-    case "$library" in
-    /*) ;;
-    *) fail "the dynamic loader does not find $soname (ldd: $(grep -F "$soname" "$scratch/ldd"))" ;;
-    esac
+    if [ "$arch" = "$hostArch" ]; then
+        library=$(awk -v s="$soname" '$1 == s && $2 == "=>" {print $3; exit}' "$scratch/ldd")
+        case "$library" in
+        /*) ;;
+        *) fail "the dynamic loader does not find $soname (ldd: $(grep -F "$soname" "$scratch/ldd"))" ;;
+        esac
+    else
+        # Where the loader of that architecture finds it (the architecture's
+        # multiarch folders, with the merged /usr through either name).
+        library=""
+        for dir in "/lib/$multiarch" "/usr/lib/$multiarch"; do
+            [ -e "$dir/$soname" ] && { library=$dir/$soname; break; }
+        done
+        [ -n "$library" ] || fail "$soname is not on this system for $arch"
+    fi
     # dpkg knows a file by the path its package ships it at, which with the
     # merged /usr may be the link's or the target's, with or without /usr.
     owner=""
@@ -138,11 +171,22 @@ grep -q '__stack_chk_fail' "$scratch/symbols" || fail "the program has no stack 
 readelf -SW "$binary" | grep -qE '\.(symtab|comment) ' && fail "the program is not stripped (.symtab or .comment)"
 
 # The unpacked program plays to the first fight.
-"$here/../smoke/release_smoke.sh" "$binary" || fail "the unpacked program did not reach the play screen"
+MARLOVEX_EMULATOR=$emulator "$here/../smoke/release_smoke.sh" "$binary" ||
+    fail "the unpacked program did not reach the play screen"
 
 # apt accepts the package and its Depends (a simulation needs no root and
-# changes nothing).
-apt-get install --simulate --no-install-recommends "$deb" >"$scratch/apt.txt" 2>&1 ||
+# changes nothing): on this machine for its own architecture; for another,
+# against an empty root of that architecture, as a fresh machine of it
+# would take it (here arch-all packages such as console-data count as this
+# machine's, and would not do for a foreign package).
+set --
+if [ "$arch" != "$hostArch" ]; then
+    mkdir -p "$scratch/apt/cache/archives/partial"
+    : >"$scratch/apt/status"
+    set -- -o APT::Architecture="$arch" -o APT::Architectures="$arch" \
+        -o Dir::State::status="$scratch/apt/status" -o Dir::Cache="$scratch/apt/cache"
+fi
+apt-get install --simulate --no-install-recommends "$@" "$deb" >"$scratch/apt.txt" 2>&1 ||
     { cat "$scratch/apt.txt" >&2; fail "apt-get install --simulate refuses the package"; }
 grep -q "^Inst marlovex " "$scratch/apt.txt" ||
     { cat "$scratch/apt.txt" >&2; fail "apt-get install --simulate would not install marlovex"; }

@@ -3,6 +3,8 @@
 # level's fight, and checks that it got there. Used on the release build and
 # on the binary unpacked from the Debian package.
 #   release_smoke.sh BINARY
+# MARLOVEX_EMULATOR, when set, is the command that runs a binary of another
+# architecture ("qemu-aarch64").
 set -eu
 binary=$(realpath "$1")
 work=$(mktemp -d)
@@ -11,7 +13,8 @@ cd "$work"
 # The opening waits for a key at its end (at about 50 s on the reference
 # machine); the first level's fight follows.
 printf '55000 tap Space\n' > keys.txt
-if ! "$binary" --no-config --headless --seed 1 --clock 12:00:00 --script keys.txt --until 65000 \
+# shellcheck disable=SC2086
+if ! ${MARLOVEX_EMULATOR:-} "$binary" --no-config --headless --seed 1 --clock 12:00:00 --script keys.txt --until 65000 \
         --dump-state state.json --snapshot 65000:play.png >out.txt 2>err.txt; then
     echo "release smoke: $binary failed:" >&2
     cat err.txt >&2

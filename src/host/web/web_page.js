@@ -12,7 +12,7 @@
   var again = byId("again"), status = byId("status"), note = byId("note");
 
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
-  // &difficulty=NAME&mute=1&dump-state=1&skip-opening=1
+  // &difficulty=NAME&mute=1&dump-state=1&skip-opening=1&no-shell=1
   // &no-pause-on-focus-loss=1 are the program's options of the same names;
   // pace=N runs machine time N times as fast as real time (silently). The
   // player's own: map=HOST=PC, as often as wanted, is the program's --map.
@@ -25,6 +25,7 @@
   if (params.get("mute") === "1") args.push("--mute");
   if (params.get("no-pause-on-focus-loss") === "1") args.push("--no-pause-on-focus-loss");
   if (params.get("skip-opening") === "1") args.push("--skip-opening");
+  if (params.get("no-shell") === "1") args.push("--no-shell");
   params.getAll("map").forEach(function (mapping) { args.push("--map", mapping); });
   if (params.get("test-card") === "1") args.push("--test-card");
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
