@@ -43,10 +43,12 @@ DEV_FLAGS = -DMARLOVEX_WERROR=ON
 # (PIE is the compiler's own default). dpkg-buildflags answers for
 # DEB_HOST_ARCH when that is set, as in a cross build; where it is missing
 # (not Debian) the build has CMake's flags alone.
-deb_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1) 2>/dev/null)
-RELEASE_FLAGS = -DCMAKE_C_FLAGS="$(call deb_flag,CPPFLAGS) $(call deb_flag,CFLAGS)" \
-	-DCMAKE_CXX_FLAGS="$(call deb_flag,CPPFLAGS) $(call deb_flag,CXXFLAGS)" \
-	-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flag,LDFLAGS)"
+# $(call release_flags,ARCH): for the architecture ARCH, or this machine's.
+deb_flag = $(shell $(if $(2),DEB_HOST_ARCH=$(2)) DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1) 2>/dev/null)
+release_flags = -DCMAKE_C_FLAGS="$(call deb_flag,CPPFLAGS,$(1)) $(call deb_flag,CFLAGS,$(1))" \
+	-DCMAKE_CXX_FLAGS="$(call deb_flag,CPPFLAGS,$(1)) $(call deb_flag,CXXFLAGS,$(1))" \
+	-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flag,LDFLAGS,$(1))"
+RELEASE_FLAGS = $(call release_flags,)
 
 # A player sees one line a step; the compiler's output goes to the log,
 # which is named (with its end) when the build fails.
@@ -110,7 +112,7 @@ ARM64_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 CROSS_TESTS = check-deb-arm64 test-arm64
 
 build-arm64: deps-arm64
-	@cmake -S . -B build/release-arm64 -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build/release-arm64 -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF -DMARLOVEX_BENCH=OFF $(ARM64_TOOLCHAIN) $(call release_flags,arm64) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/release-arm64 -j $(JOBS)
 
 deb-arm64: build-arm64
