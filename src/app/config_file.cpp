@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/file_path.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,9 +32,9 @@ std::string asInTheFile(std::string message, std::string_view name) {
 // The whole file, or a ConfigError saying why it cannot be read.
 std::string readConfigFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    if (fs::is_directory(host::filePath(path), ec))
         throw ConfigError("cannot read the config file " + path + ": it is a directory");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(host::filePath(path), std::ios::binary);
     if (!in) throw ConfigError("cannot read the config file " + path + ": " + std::strerror(errno));
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw ConfigError("cannot read the config file " + path);
@@ -96,8 +98,7 @@ void applyConfigText(Options& options, std::string_view text, const std::string&
     }
 }
 
-Options loadOptions(const std::vector<std::string>& arguments, const char* xdgConfigHome,
-                    const char* home) {
+Options loadOptions(const std::vector<std::string>& arguments, const std::string& usualPath) {
     Options commandLine = parseOptions(arguments);
     if (commandLine.help || commandLine.version) return commandLine;
     if (commandLine.noConfig && !commandLine.config.empty())
@@ -106,10 +107,11 @@ Options loadOptions(const std::vector<std::string>& arguments, const char* xdgCo
 
     std::string path = commandLine.config;
     if (path.empty()) {
-        path = defaultConfigPath(xdgConfigHome, home);
+        path = usualPath;
         std::error_code ec;
         // No config file is no error: the player has not written one.
-        if (path.empty() || (!fs::exists(path, ec) && !fs::is_symlink(path, ec)))
+        if (path.empty() ||
+            (!fs::exists(host::filePath(path), ec) && !fs::is_symlink(host::filePath(path), ec)))
             return commandLine;
     }
     Options options;

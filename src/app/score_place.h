@@ -5,14 +5,13 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/places.h"
 #include "platform/machine.h"
 
-// The environment as the program sees it (std::getenv), or a table in tests.
-using Environment = std::function<const char*(const char*)>;
-
 // --scores FILE: exactly that file. --xdg-scores: scores.dat in
-// $XDG_DATA_HOME/marlovex (~/.local/share/marlovex when it is not set or not
-// an absolute path), the directory made when the table is first written.
+// marlovex/ of the user's data directory ($XDG_DATA_HOME, by default
+// ~/.local/share; %APPDATA% on Windows), the directory made when the table is
+// first written.
 // Neither: scores.dat in the current directory, as the game always kept it.
 // Throws OptionError when --xdg-scores finds no home directory.
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment);

@@ -493,11 +493,12 @@ void floodFill(double x, double y, std::int16_t fill, std::int16_t border) {
             seeds.pop_back();
             std::uint8_t* row = s.at(0, seed.y);
             if (row[seed.x] == b) continue;
-            const void* l = memrchr(row, b, static_cast<std::size_t>(seed.x));
+            // The border to the left, looked for from the seed outwards.
+            const std::uint8_t* l = row + seed.x;
+            while (l != row && l[-1] != b) --l;
             const void* r =
                 std::memchr(row + seed.x, b, static_cast<std::size_t>(s.width - seed.x));
-            const int left =
-                l ? static_cast<int>(static_cast<const std::uint8_t*>(l) - row) + 1 : 0;
+            const int left = static_cast<int>(l - row);
             const int right =
                 r ? static_cast<int>(static_cast<const std::uint8_t*>(r) - row) - 1 : s.width - 1;
             int changed = 0;
