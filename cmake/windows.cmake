@@ -38,6 +38,10 @@ target_link_libraries(marlovex_lib PUBLIC marlovex_windows_libraries)
 add_executable(marlovex src/app/main.cpp)
 target_link_libraries(marlovex PRIVATE marlovex_lib)
 
+# The tests that drive POSIX itself, with no place on Windows.
+set(MARLOVEX_POSIX_ONLY_TESTS
+    "/tests/(window/|web/|package/|wine/|soak/|app/(main|score_place)_test|flow/hot_keys_test|platform/shell_test|host/(output_file|sdl_window)_test|scores/(score_file|high_scores|scenario)_test)")
+
 include(cmake/windows_package.cmake)
 if(MARLOVEX_TESTS)
   include(cmake/windows_tests.cmake)

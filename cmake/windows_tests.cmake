@@ -1,0 +1,19 @@
+# The unit and headless scenario tests built for Windows and run under Wine:
+# every test file but those that drive POSIX itself (pseudo-terminals,
+# fork and signals, the X server, the Linux package), whose Windows
+# counterparts are in tests/windows/. GoogleTest is built from the sources
+# Debian's libgtest-dev installs.
+enable_testing()
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB_RECURSE MARLOVEX_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+list(FILTER MARLOVEX_TEST_SOURCES EXCLUDE REGEX "${MARLOVEX_POSIX_ONLY_TESTS}")
+add_executable(marlovex_tests ${MARLOVEX_TEST_SOURCES} fuzz/properties.cpp tools/icon.cpp
+                              src/host/web/web_keymap.cpp)
+target_include_directories(marlovex_tests PRIVATE fuzz tools)
+target_link_libraries(marlovex_tests PRIVATE marlovex_lib gtest gmock gtest_main)
+target_compile_definitions(marlovex_tests PRIVATE
+  MARLOVEX_BINARY="$<TARGET_FILE:marlovex>"
+  MARLOVEX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "child_process.h"
+#include "child_process.h"
 #include "ending_fixture.h"
 #include "platform/error.h"
 #include "scores/score_file.h"
