@@ -17,3 +17,14 @@ target_link_libraries(marlovex_tests PRIVATE marlovex_lib gtest gmock gtest_main
 target_compile_definitions(marlovex_tests PRIVATE
   MARLOVEX_BINARY="$<TARGET_FILE:marlovex>"
   MARLOVEX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+# Two shards under Wine, side by side; Wine's first start (scripts/wine-
+# prefix.sh) made the prefix.
+set(MARLOVEX_WINE_PREFIX "" CACHE PATH "The Wine prefix the tests run in")
+set(MARLOVEX_TEST_SHARDS 2)
+math(EXPR last_shard "${MARLOVEX_TEST_SHARDS} - 1")
+foreach(shard RANGE ${last_shard})
+  add_test(NAME marlovex_tests_${shard} COMMAND marlovex_tests --gtest_brief=1)
+  set_tests_properties(marlovex_tests_${shard} PROPERTIES ENVIRONMENT
+    "WINEPREFIX=${MARLOVEX_WINE_PREFIX};WINEDEBUG=-all;SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${MARLOVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+endforeach()

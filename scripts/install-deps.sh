@@ -3,6 +3,9 @@
 #   install-deps.sh        what building and playing the game needs
 #   install-deps.sh deb    that, and what building the Debian package needs
 #   install-deps.sh web    that, and what building the browser build needs
+#   install-deps.sh windows  that, and the MinGW-w64 compilers, Wine and the
+#                          tools that fetch and build the Windows build's
+#                          libraries from Debian's sources
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
 #                          use (a browser among them, for the web page's test)
 # Does nothing when they are all present already.
@@ -17,15 +20,20 @@ libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 # installed beside those).
 WEB_PACKAGES="emscripten nodejs python3"
 command -v npm >/dev/null 2>&1 || WEB_PACKAGES="$WEB_PACKAGES npm"
+# The Windows build: the compilers with POSIX threads, apt-get source's
+# unpacker (dpkg-source), zip for the package and Wine to run it.
+WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+binutils-mingw-w64-x86-64 dpkg-dev zip wine wine64"
 case "${1:-play}" in
   play) ;;
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium clang clang-format
+  windows) PACKAGES="$PACKAGES $WINDOWS_PACKAGES" ;;
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES $WINDOWS_PACKAGES chromium clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;
-  *) echo "usage: install-deps.sh [play|deb|web|test]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|deb|web|windows|test]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include "child_process.h"
-#include "child_process.h"
 #include "ending_fixture.h"
 #include "scores/scores.h"
 

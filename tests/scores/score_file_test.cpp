@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "child_process.h"
-#include "child_process.h"
 #include "ending_fixture.h"
 #include "platform/error.h"
 #include "scores/score_file.h"
