@@ -1,15 +1,15 @@
-// The pace study: the test pilots play whole games headless on each machine
-// model, and the table says how the fight went. It measures what a player
-// feels: how much of the time CTRL is live while the ship is in the phaser
-// band, how many CTRL presses it takes to hit, how long levels 1, 3 and 5
-// take to clear, on which level the game ends and how long a game lasts;
-// and how long a game lasts in which nobody plays.
+// The pace study: the test pilots play whole games headless on the
+// reference machine at each speed of the PC, and the table says how the
+// fight went for each kind of player: how many games cleared level 1, how
+// many levels a game clears, how long it lasts, and how many ships the
+// player has as it goes on. The named difficulties are chosen from it.
 //
-//   pace_study [--seeds N] [--jobs N] [--minutes M] [--costs S,P,B,G,T]...
+//   pace_study [--seeds N] [--jobs N] [--minutes M] [--speeds S,S,...]
+//              [--pilots NAME,NAME,...] [--costs S,P,B,G,T]
 //
-// --costs adds a candidate model (step, pixel, block pixel, graphics cell and
-// text cell costs in ns); without it the study compares the first estimate,
-// that estimate at --speed 50 and 25, and the reference machine.
+// --costs plays a candidate cost model (step, pixel, block pixel, graphics
+// cell and text cell costs in ns) instead of the reference machine's.
+// PACE_GAMES=1 prints each game's figures on stderr as it ends.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../tests/support/pilot.h"
+#include "app/difficulty.h"
 #include "flow/flow.h"
 #include "flow/game_state.h"
 #include "platform/costs.h"
@@ -43,8 +44,9 @@ struct Candidate {
 
 // The pilot that only answers the "Hit Any Key" prompts: the idle game.
 constexpr PilotProfile kIdle{"idle", 250'000'000, 60'000'000, 0.0, 0, 0, 0.0};
-constexpr const PilotProfile* kProfiles[] = {&testsupport::kHumanPilot, &testsupport::kExpertPilot,
-                                             &kIdle};
+constexpr const PilotProfile* kProfiles[] = {
+    &testsupport::kBeginnerPilot, &testsupport::kHumanPilot, &testsupport::kPractisedPilot,
+    &testsupport::kExpertPilot, &kIdle};
 
 PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32_t seed,
                     Nanos cap) {
@@ -71,16 +73,19 @@ PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32
         r.end = pc::machineTime();
         r.finalLevel = game.level;
     }
+    if (std::getenv("PACE_GAMES"))
+        std::fprintf(
+            stderr, "%s %d seed %u: level %d, %.1f min, ctrl %d alt %d, hits %d+%d, band %.0f%%\n",
+            profile.name, c.speed, seed, r.finalLevel,
+            static_cast<double>(r.end - r.playStart) / 60e9, r.ctrlPresses, r.altPresses,
+            r.phaserHits, r.photonHits,
+            100.0 * static_cast<double>(r.inPhaserBand) / static_cast<double>(r.end - r.playStart));
     return r;
 }
 
-struct Row {
-    std::vector<PilotRecord> games;
-};
-
 // One line of the table: the cells padded to their columns.
+constexpr int kWidths[] = {10, 9, 8, 10, 9, 6, 6, 5, 33};
 void printCells(const std::vector<std::string>& cells) {
-    static constexpr int kWidths[] = {30, 6, 5, 5, 5, 12, 12, 12, 11, 5, 14};
     std::string line = "|";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         std::string cell = cells[i];
@@ -98,115 +103,126 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::string clearedText(const std::vector<PilotRecord>& games, int level) {
-    std::vector<double> times;
-    for (const PilotRecord& r : games)
-        if (r.cleared[static_cast<std::size_t>(level)] > 0)
-            times.push_back(
-                static_cast<double>(r.cleared[static_cast<std::size_t>(level)] - r.playStart) /
-                kSecond);
+std::string number(double v) {
     char text[32];
-    if (times.empty())
-        std::snprintf(text, sizeof text, "0/%zu", games.size());
-    else
-        std::snprintf(text, sizeof text, "%zu/%zu %4.0f s", times.size(), games.size(),
-                      median(times));
+    std::snprintf(text, sizeof text, v == static_cast<int>(v) ? "%.0f" : "%.1f", v);
     return text;
 }
 
-void printRow(const Candidate& c, const PilotProfile& p, const std::vector<PilotRecord>& games) {
-    Nanos band = 0, live = 0, enemyTime = 0, on = 0;
-    long presses = 0, hits = 0;
-    std::vector<double> levels, minutes;
-    int capped = 0, midGame = 0;
-    int lo = 1 << 30, hi = 0;
+int levelsCleared(const PilotRecord& r) {
+    int n = 0;
+    for (std::size_t l = 1; l < PilotRecord::kLevels; ++l) n += r.cleared[l] > 0;
+    return n;
+}
+
+double minutesPlayed(const PilotRecord& r) {
+    return static_cast<double>(r.end - std::max<Nanos>(r.playStart, 0)) / (60.0 * kSecond);
+}
+
+constexpr int kShipMinutes[] = {0, 5, 10, 15, 20, 30, 45};
+
+void printRow(int speed, const PilotProfile& p, const std::vector<PilotRecord>& games,
+              double capMinutes) {
+    const std::size_t n = games.size();
+    std::vector<double> cleared, minutes;
+    int lo = 1 << 30, hi = 0, clearedOne = 0, within10 = 0, within20 = 0, cut = 0;
     for (const PilotRecord& r : games) {
-        band += r.inPhaserBand;
-        live += r.ctrlLiveInPhaserBand;
-        enemyTime += r.enemyTimeInPhaserBand;
-        on += r.ctrlOnInEnemyTime;
-        presses += r.ctrlPresses;
-        hits += r.phaserHits;
-        levels.push_back(r.finalLevel);
-        lo = std::min<int>(lo, r.finalLevel);
-        hi = std::max<int>(hi, r.finalLevel);
-        minutes.push_back(static_cast<double>(r.end - std::max<Nanos>(r.playStart, 0)) /
-                          (60.0 * kSecond));
-        capped += r.gameOver ? 0 : 1;
-        midGame += r.finalLevel >= 3 && r.finalLevel <= 10;
+        const int c = levelsCleared(r);
+        cleared.push_back(c);
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+        clearedOne += r.cleared[1] > 0;
+        minutes.push_back(minutesPlayed(r));
+        within10 += r.gameOver && minutesPlayed(r) <= 10;
+        within20 += r.gameOver && minutesPlayed(r) <= 20;
+        cut += r.gameOver ? 0 : 1;
     }
-    char text[64];
-    std::vector<std::string> row = {c.name, p.name};
-    if (p.pressesPerSecond > 0) {
-        std::snprintf(text, sizeof text, "%.0f%%", band ? 100.0 * live / band : 0.0);
-        row.push_back(text);
-        std::snprintf(text, sizeof text, "%.0f%%", enemyTime ? 100.0 * on / enemyTime : 0.0);
-        row.push_back(text);
-        std::snprintf(text, sizeof text, "%.2f",
-                      presses ? static_cast<double>(hits) / presses : 0.0);
-        row.push_back(text);
-        row.push_back(clearedText(games, 1));
-        row.push_back(clearedText(games, 3));
-        row.push_back(clearedText(games, 5));
-    } else {
-        row.insert(row.end(), 6, "-");
+    auto share = [n](int k) { return std::to_string(k) + "/" + std::to_string(n); };
+    std::string length = number(median(minutes));
+    if (2 * cut > static_cast<int>(n)) length = "> " + number(capMinutes);
+    // Ships: the median of the games still going at that minute.
+    std::string ships;
+    for (int m : kShipMinutes) {
+        if (m >= capMinutes) break;
+        std::vector<double> at;
+        for (const PilotRecord& r : games)
+            if (r.minutesSeen > m) at.push_back(r.shipsAtMinute[static_cast<std::size_t>(m)]);
+        if (!ships.empty()) ships += " ";
+        ships += at.empty() ? "-" : number(median(at));
     }
-    std::snprintf(text, sizeof text, "%.0f (%d-%d)", median(levels), lo, hi);
-    row.push_back(text);
-    std::snprintf(text, sizeof text, "%d/%zu", midGame, games.size());
-    row.push_back(p.pressesPerSecond > 0 ? text : "-");
-    std::snprintf(text, sizeof text, "%.1f", median(minutes));
-    std::string length = text;
-    if (capped > 0) {
-        std::snprintf(text, sizeof text, " (%d cut)", capped);
-        length += text;
+    // The speeds the difficulties stand for are marked with their names.
+    std::string pc = std::to_string(speed);
+    if (const Difficulty* d = difficultyAt(speed)) pc += std::string(" ") + d->name;
+    printCells({pc, p.name, share(clearedOne),
+                number(lo) + "/" + number(median(cleared)) + "/" + number(hi), length,
+                share(within10), share(within20), share(cut), ships});
+}
+
+std::vector<int> numberList(const char* text) {
+    std::vector<int> list;
+    for (const char* at = text; *at;) {
+        char* end = nullptr;
+        const long v = std::strtol(at, &end, 10);
+        if (end == at || v < 1 || v > 100000) return {};
+        list.push_back(static_cast<int>(v));
+        at = *end == ',' ? end + 1 : end;
+        if (*end && *end != ',') return {};
     }
-    row.push_back(length);
-    printCells(row);
+    return list;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int seeds = 20, jobs = 6;
-    double capMinutes = 60;
-    std::vector<Candidate> candidates;
+    double capMinutes = 30;
+    std::vector<int> speeds = {50, 60, 75, 100, 125, 150, 175, 200};
+    std::vector<const PilotProfile*> pilots(std::begin(kProfiles), std::end(kProfiles) - 1);
+    pc::cost::Model model = pc::cost::kReference;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
         if (a == "--seeds" && v) {
             seeds = std::max(1, std::atoi(v));
-            ++i;
         } else if (a == "--jobs" && v) {
             jobs = std::max(1, std::atoi(v));
-            ++i;
         } else if (a == "--minutes" && v) {
             capMinutes = std::max(1.0, std::atof(v));
-            ++i;
-        } else if (a == "--costs" && v) {
-            pc::cost::Model m = pc::cost::kCurrent;
-            long long s, p, b, g, t;
-            if (std::sscanf(v, "%lld,%lld,%lld,%lld,%lld", &s, &p, &b, &g, &t) != 5) {
-                std::fprintf(stderr, "pace_study: --costs STEP,PIXEL,BLOCK,GCELL,TCELL (ns)\n");
-                return 2;
+        } else if (a == "--speeds" && v) {
+            speeds = numberList(v);
+            ok = !speeds.empty();
+        } else if (a == "--pilots" && v) {
+            pilots.clear();
+            for (std::string names = std::string(v) + ","; ok && !names.empty();) {
+                const std::string name = names.substr(0, names.find(','));
+                names.erase(0, name.size() + 1);
+                const auto found =
+                    std::find_if(std::begin(kProfiles), std::end(kProfiles),
+                                 [&](const PilotProfile* p) { return name == p->name; });
+                ok = found != std::end(kProfiles);
+                if (ok) pilots.push_back(*found);
             }
-            m.version = 0;
-            m.step = s, m.pixel = p, m.blockPixel = b, m.graphicsCell = g, m.textCell = t;
-            candidates.push_back({std::string("costs ") + v, m, 100});
-            ++i;
+        } else if (a == "--costs" && v) {
+            long long s, p, b, g, t;
+            ok = std::sscanf(v, "%lld,%lld,%lld,%lld,%lld", &s, &p, &b, &g, &t) == 5;
+            model.version = 0;
+            model.step = s, model.pixel = p, model.blockPixel = b, model.graphicsCell = g,
+            model.textCell = t;
         } else {
+            ok = false;
+        }
+        if (!ok) {
             std::fprintf(stderr,
                          "usage: pace_study [--seeds N] [--jobs N] [--minutes M] "
-                         "[--costs STEP,PIXEL,BLOCK,GCELL,TCELL]...\n");
+                         "[--speeds S,S,...] [--pilots beginner,human,practised,expert,idle] "
+                         "[--costs STEP,PIXEL,BLOCK,GCELL,TCELL (ns)]\n");
             return 2;
         }
+        ++i;
     }
-    if (candidates.empty()) {
-        candidates = {{"1: 486DX-33, first estimate", pc::cost::kFirstEstimate, 100},
-                      {"1 at --speed 50", pc::cost::kFirstEstimate, 50},
-                      {"1 at --speed 25", pc::cost::kFirstEstimate, 25},
-                      {"2: 386SX-16, reference", pc::cost::kReference, 100}};
-    }
+    std::vector<Candidate> candidates;
+    for (int speed : speeds) candidates.push_back({std::to_string(speed), model, speed});
     const Nanos cap = static_cast<Nanos>(capMinutes * 60 * kSecond);
 
     // One child process a game (the game's state is the process's), at most
@@ -217,7 +233,7 @@ int main(int argc, char** argv) {
         pid_t pid;
         int fd;
     };
-    const std::size_t nProfiles = std::size(kProfiles);
+    const std::size_t nProfiles = pilots.size();
     std::vector<std::vector<std::vector<PilotRecord>>> results(
         candidates.size(), std::vector<std::vector<PilotRecord>>(nProfiles));
     std::vector<Job> todo, running;
@@ -235,7 +251,7 @@ int main(int argc, char** argv) {
             j.pid = ::fork();
             if (j.pid == 0) {
                 ::close(fds[0]);
-                const PilotRecord r = playOne(candidates[j.candidate], *kProfiles[j.profile],
+                const PilotRecord r = playOne(candidates[j.candidate], *pilots[j.profile],
                                               static_cast<std::uint32_t>(j.seed), cap);
                 const bool ok = ::write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
                 ::_exit(ok ? 0 : 1);
@@ -259,29 +275,29 @@ int main(int argc, char** argv) {
         ::waitpid(j.pid, &status, 0);
         if (got != sizeof r) {
             std::fprintf(stderr, "pace_study: a game of %s, %s, seed %d failed\n",
-                         candidates[j.candidate].name.c_str(), kProfiles[j.profile]->name, j.seed);
+                         candidates[j.candidate].name.c_str(), pilots[j.profile]->name, j.seed);
             return 1;
         }
         results[j.candidate][j.profile].push_back(r);
     }
 
     std::printf(
-        "%d seeds a pilot. live: the share of the time in the phaser band in which CTRL is live\n"
-        "(a press counts: its trap is on, or held by a running phaser shot); on: the same\n"
-        "share of the enemy's time in the band (no shot of the player's running, the ship not\n"
-        "exploding) in which CTRL is on; hit/p: phaser hits per CTRL press; level N: the games\n"
-        "that cleared it, median time from the first level start; end level: median (lowest-\n"
-        "highest); 3-10: games that ended on levels 3 to 10; game min: median minutes of play\n"
-        "(cut: games stopped at %.0f minutes)\n\n",
-        seeds, capMinutes);
-    printCells({"machine", "pilot", "live", "on", "hit/p", "level 1", "level 3", "level 5",
-                "end level", "3-10", "game min"});
+        "%d seeds a pilot, %s, games stopped at %.0f minutes of machine time (the opening's\n"
+        "50 s included); speeds named: the difficulties that stand for them. level 1: the games\n"
+        "that cleared it; cleared: levels cleared, lowest/median/highest; game min: median\n"
+        "minutes of play from the first level start; <=10, <=20: games over within 10 and 20\n"
+        "minutes; cut: still going at the stop; ships at minute M: median of the games\n"
+        "still going then\n\n",
+        seeds, model.version == 0 ? "a candidate cost model" : "the reference machine", capMinutes);
+    std::string ships = "ships at minute";
+    for (int m : kShipMinutes)
+        if (m < capMinutes) ships += " " + std::to_string(m);
+    printCells({"speed", "pilot", "level 1", "cleared", "game min", "<=10", "<=20", "cut", ships});
     std::string rule = "|";
-    for (int width : {30, 6, 5, 5, 5, 12, 12, 12, 11, 5, 14})
-        rule += std::string(width + 2, '-') + "|";
+    for (int width : kWidths) rule += std::string(static_cast<std::size_t>(width) + 2, '-') + "|";
     std::puts(rule.c_str());
-    for (std::size_t c = 0; c < candidates.size(); ++c)
-        for (std::size_t p = 0; p < nProfiles; ++p)
-            printRow(candidates[c], *kProfiles[p], results[c][p]);
+    for (std::size_t p = 0; p < nProfiles; ++p)
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            printRow(candidates[c].speed, *pilots[p], results[c][p], capMinutes);
     return 0;
 }

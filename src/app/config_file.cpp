@@ -124,5 +124,10 @@ Options loadOptions(const std::vector<std::string>& arguments, const std::string
     if (options.xdgScores && !options.scores.empty())
         throw ConfigError(path +
                           ": scores and xdg-scores name two places for the high score table");
+    // The PC's speed, likewise: by name or by number, the command line's.
+    if (commandLine.speedGiven) options.difficulty.clear();
+    if (!commandLine.difficulty.empty()) options.speedGiven = false;
+    if (options.speedGiven && !options.difficulty.empty())
+        throw ConfigError(path + ": speed and difficulty both choose the PC's speed");
     return options;
 }

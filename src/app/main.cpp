@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/config_file.h"
+#include "app/difficulty.h"
 #include "app/options.h"
 #include "app/places.h"
 #include "app/run_game.h"
@@ -106,7 +107,9 @@ int main(int argc, char** argv) {
         std::string replay = "replay with: marlovex --headless --no-config --clock " +
                              clockText(config.startSecondsOfDay);
         if (config.seedFixed) replay += " --seed " + std::to_string(config.seed);
-        if (config.speedPercent != 100) replay += " --speed " + std::to_string(config.speedPercent);
+        // Always the speed, by number: a replay must not depend on the
+        // default of the marlovex that replays it.
+        replay += " --speed " + std::to_string(config.speedPercent);
         if (options.skipOpening) replay += " --skip-opening";
         if (options.noShell) replay += " --no-shell";
         record->comment(host::recordHeader(MARLOVEX_VERSION, config.costs.version));
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
         sdl.pauseOnFocusLoss = !options.noPauseOnFocusLoss;
         sdl.keys = options.keyMap;
         sdl.startSecondsOfDay = config.startSecondsOfDay;
+        sdl.titleNote = difficultyNote(config.speedPercent);
         try {
             inner = host::makeSdlHost(sdl);
         } catch (const std::exception& e) {

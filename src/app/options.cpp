@@ -49,6 +49,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     applyOptions(o, arguments);
     if (o.xdgScores && !o.scores.empty())
         throw OptionError("--scores and --xdg-scores name two places for the high score table");
+    if (o.speedGiven && !o.difficulty.empty())
+        throw OptionError("--difficulty and --speed both choose the PC's speed: give one of them");
     return o;
 }
 
@@ -96,6 +98,14 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
              auto s = number<int>(v, 1, 100000);
              if (!s) bad("--speed", "a percentage from 1 to 100000", v);
              o.speedPercent = *s;
+             o.speedGiven = true;
+         }},
+        {"--difficulty",
+         [&](std::string_view v) {
+             const Difficulty* d = difficultyNamed(v);
+             if (!d) bad("--difficulty", "one of " + difficultyNames(), v);
+             o.speedPercent = d->speedPercent;
+             o.difficulty = d->name;
          }},
         {"--scale",
          [&](std::string_view v) {
@@ -196,7 +206,16 @@ const char* usage() {
            "                        in the current directory)\n"
            "  --xdg-scores          keep it in $XDG_DATA_HOME/marlovex/scores.dat\n"
            "                        (~/.local/share/marlovex/; the desktop menu's choice)\n"
-           "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX)\n"
+           "  --difficulty NAME     the PC the game runs on, by name (default normal):\n"
+           "                        easy    --speed 60: a newcomer gets past level 1\n"
+           "                        normal  --speed 125: a practised player's games end,\n"
+           "                                most within 20 minutes\n"
+           "                        hard    --speed 150: a practised player's game lasts\n"
+           "                                about ten minutes or less\n"
+           "                        expert  --speed 200: for a fast player\n"
+           "                        each keeps its own high score table\n"
+           "  --speed PERCENT       speed of the PC the game runs on (100 = a 16 MHz 386SX),\n"
+           "                        for a PC no difficulty names\n"
            "  --scale N             window size, N times the screen (at most what fits)\n"
            "  --integer-scaling     scale the screen by whole numbers only\n"
            "  --fullscreen          start in full screen (F11 switches)\n"

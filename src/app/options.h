@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/difficulty.h"
 #include "host/key_map.h"
 #include "host/run_host.h"
 
@@ -23,9 +24,11 @@ struct Options {
     std::string audioOut;
     std::optional<host::Nanos> until;
     std::string dumpState;
-    std::string scores;      // --scores FILE: the high score table's path
-    bool xdgScores = false;  // --xdg-scores: the table in the user's data directory
-    int speedPercent = 100;
+    std::string scores;               // --scores FILE: the high score table's path
+    bool xdgScores = false;           // --xdg-scores: the table in the user's data directory
+    int speedPercent = kNormalSpeed;  // the PC's speed: --speed, or --difficulty's
+    std::string difficulty;           // --difficulty NAME, when given
+    bool speedGiven = false;          // --speed PERCENT was given
     int scale = 0;
     bool integerScaling = false;
     bool fullscreen = false;

@@ -4,12 +4,13 @@
 
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment) {
     pc::ScoreFilePlace place;
+    place.path = scoreFileName(options.speedPercent);
     if (!options.scores.empty()) {
         // The player named the file: exactly that name.
         place.path = options.scores;
         place.anyLetterCase = false;
     } else if (options.xdgScores) {
-        place.path = userDataDirectory(environment, "--xdg-scores") + "/marlovex/scores.dat";
+        place.path = userDataDirectory(environment, "--xdg-scores") + "/marlovex/" + place.path;
         place.makeDirectory = true;
     }
     return place;

@@ -8,10 +8,12 @@
 #include "app/places.h"
 #include "platform/machine.h"
 
-// --scores FILE: exactly that file. --xdg-scores: scores.dat in
-// marlovex/ of the user's data directory ($XDG_DATA_HOME, by default
+// Each speed of the PC has its table (scoreFileName: scores.dat at normal,
+// scores-hard.dat, scores-speed130.dat). --scores FILE: exactly that file,
+// whatever the speed: the player named it. --xdg-scores: the speed's table
+// in marlovex/ of the user's data directory ($XDG_DATA_HOME, by default
 // ~/.local/share; %APPDATA% on Windows), the directory made when the table is
-// first written.
-// Neither: scores.dat in the current directory, as the game always kept it.
+// first written. Neither: the speed's table in the current directory, as the
+// game always kept scores.dat, found in any letter case (SCORES-HARD.DAT too).
 // Throws OptionError when --xdg-scores finds no home directory.
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment);

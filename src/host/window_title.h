@@ -9,7 +9,8 @@
 namespace host {
 
 // "MARLOVEX", or "MARLOVEX — CAPS LOCK is on: CTRL and ALT do not fire" (and
-// the same for NUM LOCK, or both).
-std::string windowTitle(const KeyboardLights& lights);
+// the same for NUM LOCK, or both). A note on the PC (a difficulty other than
+// the usual one) stands in brackets after the name: "MARLOVEX (hard)".
+std::string windowTitle(const KeyboardLights& lights, const std::string& note = {});
 
 }  // namespace host

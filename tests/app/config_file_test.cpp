@@ -20,7 +20,7 @@ struct Settings {
     bool integerScaling = false;
     bool fullscreen = false;
     bool mute = false;
-    int speed = 100;
+    int speed = kNormalSpeed;
     bool skipOpening = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;

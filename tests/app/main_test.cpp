@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
     Main, BadCommands,
     ::testing::Values(
         BadCommand{"--speed 0", "--speed expects a percentage"},
+        BadCommand{"--difficulty hard --speed 150",
+                   "--difficulty and --speed both choose the PC's speed"},
+        BadCommand{"--speed=90 --difficulty=easy",
+                   "--difficulty and --speed both choose the PC's speed"},
+        BadCommand{"--difficulty nightmare",
+                   "--difficulty expects one of easy, normal, hard, expert, not 'nightmare'"},
         BadCommand{"--clock 24:00:00", "--clock expects a time of day HH:MM:SS"},
         BadCommand{"--seed -1", "--seed expects a whole number"},
         BadCommand{"--snapshot 100", "--snapshot expects MS:FILE.png"},
@@ -228,6 +234,7 @@ TEST_F(Program, HelpAndVersion) {
                                "--until",
                                "--dump-state",
                                "--speed",
+                               "--difficulty",
                                "--scale",
                                "--integer-scaling",
                                "--fullscreen",
@@ -442,8 +449,11 @@ TEST_F(Program, ARecordReplaysWithoutTheReplayersConfigFile) {
     };
     const Case cases[] = {
         {"skip-opening\n", "skip-opening = false\n",
-         "--headless --no-config --clock 12:00:00 --skip-opening"},
-        {"# the whole opening\n", "skip-opening\n", "--headless --no-config --clock 12:00:00"},
+         "--headless --no-config --clock 12:00:00 --speed 125 --skip-opening"},
+        {"# the whole opening\n", "skip-opening\n",
+         "--headless --no-config --clock 12:00:00 --speed 125"},
+        {"difficulty = hard\n", "difficulty = easy\n",
+         "--headless --no-config --clock 12:00:00 --speed 150"},
     };
     write("keys.txt",
           "2000 down Right\n2600 up Right\n9000 tap LCtrl\n9500 tap LCtrl\n"
@@ -519,9 +529,13 @@ TEST_F(Program, StopSignalsEndTheRunInGoodOrder) {
         write("home/.shrc",
               "sleep 1000 & echo $! > \"$HOME/job.pid\"\n" + std::string(c->stop) + "\n");
         const std::string home = (dir / "home").string();
-        Outcome r = run("--headless --script keys.txt --dump-state d.json",
-                        "env HOME='" + home + "' ENV='" + home + "/.shrc' TMPDIR='" +
-                            (dir / "tmp").string() + "' SHELL=/bin/sh");
+        // The script's times are the reference machine's (whose table,
+        // at a speed no difficulty names, is named here).
+        Outcome r =
+            run("--headless --speed 100 --scores scores.dat --script keys.txt "
+                "--dump-state d.json",
+                "env HOME='" + home + "' ENV='" + home + "/.shrc' TMPDIR='" +
+                    (dir / "tmp").string() + "' SHELL=/bin/sh");
         EXPECT_EQ(r.status, c->status) << c->label << ": " << r.err;
         const std::string table = read("scores.dat");
         if (c->status == 0) {

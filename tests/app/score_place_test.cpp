@@ -68,6 +68,32 @@ TEST(ScorePlace, OptionsAndEnvironmentChooseTheTable) {
          "/.local/share/marlovex/scores.dat",
          true,
          true},
+        // Each PC keeps its own table; normal's is the game's scores.dat.
+        {"normal by name", {"--difficulty", "normal"}, {}, "scores.dat", true, false},
+        {"easy", {"--difficulty=easy"}, {}, "scores-easy.dat", true, false},
+        {"hard", {"--difficulty", "hard"}, {}, "scores-hard.dat", true, false},
+        {"expert", {"--difficulty", "expert"}, {}, "scores-expert.dat", true, false},
+        {"a speed that is hard's", {"--speed", "150"}, {}, "scores-hard.dat", true, false},
+        {"a speed that is normal's", {"--speed", "125"}, {}, "scores.dat", true, false},
+        {"a speed no difficulty names", {"--speed", "100"}, {}, "scores-speed100.dat", true, false},
+        {"hard in the data directory",
+         {"--xdg-scores", "--difficulty", "hard"},
+         {{"XDG_DATA_HOME", "/d/share"}},
+         "/d/share/marlovex/scores-hard.dat",
+         true,
+         true},
+        {"a speed in the data directory",
+         {"--speed", "333", "--xdg-scores"},
+         {{"HOME", "/home/p"}},
+         "/home/p/.local/share/marlovex/scores-speed333.dat",
+         true,
+         true},
+        {"a file named is that file at any difficulty",
+         {"--scores", "t/high.dat", "--difficulty", "hard"},
+         {},
+         "t/high.dat",
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -194,7 +220,17 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     };
     const Case cases[] = {
         {"the current directory", {}, {}, "scores.dat"},
+        {"hard, beside it", {"--difficulty", "hard"}, {}, "scores-hard.dat"},
+        {"a speed no difficulty names", {"--speed", "130"}, {}, "scores-speed130.dat"},
+        {"expert in the data directory",
+         {"--xdg-scores", "--difficulty", "expert"},
+         {"XDG_DATA_HOME=" + data},
+         "data/marlovex/scores-expert.dat"},
         {"a file named", {"--scores", "sub/high.dat"}, {}, "sub/high.dat"},
+        {"a file named, at hard",
+         {"--scores", "sub/high.dat", "--difficulty", "hard"},
+         {},
+         "sub/high.dat"},
         {"the data directory, made",
          {"--xdg-scores"},
          {"XDG_DATA_HOME=" + data},
@@ -206,15 +242,48 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove_all("data");
-        fs::remove_all("home");
-        fs::remove_all("scores.dat");
-        fs::remove_all("sub/high.dat");
+        for (const std::string& name : files()) fs::remove(name);
         const RunResult r = run(c.arguments, c.environment);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(files(), std::vector<std::string>{c.table}) << "the table and nothing else";
         EXPECT_TRUE(quitGamesTable(readFile(c.table))) << readFile(c.table);
+    }
+}
+
+// A game on another PC leaves the table of the usual one as it was, to the
+// byte, and keeps its own beside it; one brought in another letter case is
+// found as scores.dat is.
+TEST_F(ProgramRuns, AGameAtAnotherDifficultyKeepsItsOwnTable) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* existing;  // a table there before, its bytes kept aside
+        const char* written;   // the table the game writes
+    };
+    const Case cases[] = {
+        {"hard", {"--difficulty", "hard"}, "scores.dat", "scores-hard.dat"},
+        {"hard, from the old PC's letters",
+         {"--difficulty", "hard"},
+         "SCORES-HARD.DAT",
+         "SCORES-HARD.DAT"},
+        {"normal", {}, "scores-hard.dat", "scores.dat"},
+        {"a speed", {"--speed", "90"}, "scores.dat", "scores-speed90.dat"},
+    };
+    const std::string kept = "123,\"KEEPME  \"\r\n" + kDefaultTable.substr(0, 56);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : files()) fs::remove(name);
+        writeFile(c.existing, std::string(c.existing) == c.written ? kDefaultTable : kept);
+        const RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(quitGamesTable(readFile(c.written))) << readFile(c.written);
+        if (std::string(c.existing) != c.written) {
+            EXPECT_EQ(readFile(c.existing), kept) << "another difficulty's table was touched";
+            EXPECT_EQ(files().size(), 2u);
+        } else {
+            EXPECT_EQ(files(), std::vector<std::string>{c.written});
+        }
     }
 }
 

@@ -423,6 +423,24 @@ TEST_F(SdlWindow, TitleSaysWhenALockStopsTheGuns) {
     }
 }
 
+// A PC other than the usual one is named from the window's first moment,
+// and stays named beside a lock's warning.
+TEST_F(SdlWindow, TitleNamesThePc) {
+    SdlOptions options;
+    options.scale = 1;
+    options.titleNote = "hard";
+    open(options);
+    const auto title = [&] {
+        std::string name = run("xdotool getwindowname " + window_);
+        return name.substr(0, name.find('\n'));
+    };
+    EXPECT_EQ(title(), "MARLOVEX (hard)");
+    std::vector<KeyEvent> events;
+    frame_.keyboard = KeyboardLights{.numLock = true};
+    host_->sync(now_, frame_, events);
+    EXPECT_EQ(title(), "MARLOVEX (hard) — NUM LOCK is on: CTRL and ALT do not fire");
+}
+
 // The key map: the PC sees the mapped key and nothing of the one pressed.
 // F11, mapped, is the game's and no longer switches to full screen.
 TEST_F(SdlWindow, MappedKeysGiveTheirPcKeys) {

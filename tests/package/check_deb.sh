@@ -75,6 +75,10 @@ grep -q 'console-data' "$copyright" && grep -q '^License: GPL-2' "$copyright" ||
 grep -q '^Exec=marlovex' "$root/usr/share/applications/marlovex.desktop" || fail "the desktop entry does not start marlovex"
 grep -q '^Icon=marlovex$' "$root/usr/share/applications/marlovex.desktop" || fail "the desktop entry does not name the icon"
 desktop-file-validate "$root/usr/share/applications/marlovex.desktop" || fail "desktop-file-validate rejects the desktop entry"
+for difficulty in easy normal hard expert; do
+    grep -q "^Exec=marlovex --xdg-scores --difficulty $difficulty\$" "$root/usr/share/applications/marlovex.desktop" ||
+        fail "the desktop entry has no action for the difficulty $difficulty"
+done
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.marlovex.marlovex.metainfo.xml" >"$scratch/appstream.txt" 2>&1 ||
     { cat "$scratch/appstream.txt" >&2; fail "appstreamcli rejects the metainfo"; }
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.marlovex.marlovex.metainfo.xml" ||

@@ -79,6 +79,16 @@ void Pilot::tap(Nanos t, const char* name, Nanos hold) {
     pending_.emplace(t + hold, e);
 }
 
+// How far the arrows pressed since the pilot's view of the game will move
+// the ship, by the time it sees them.
+int Pilot::movesInFlight(Nanos seenAt) {
+    while (!moves_.empty() && moves_.front().first < seenAt - kMemory) moves_.pop_front();
+    int pixels = 0;
+    for (const auto& [at, move] : moves_)
+        if (at > seenAt) pixels += move;
+    return pixels;
+}
+
 void Pilot::observe(Nanos now, const host::Frame& frame) {
     const bool playing = frame.mode == 12 && game.enemyDamageLimit > 0 && !record_.gameOver;
     if (playing && record_.playStart < 0) {
@@ -114,6 +124,9 @@ void Pilot::observe(Nanos now, const host::Frame& frame) {
             lastDamage_ = game.enemyDamage;  // a new ship: the damage starts over
         }
         if (playing) record_.finalLevel = game.level;
+        while (playing && record_.minutesSeen < PilotRecord::kMinutes &&
+               now - record_.playStart >= record_.minutesSeen * 60'000 * kMs)
+            record_.shipsAtMinute[static_cast<std::size_t>(record_.minutesSeen++)] = game.ships;
         if (frame.mode == 13) {
             record_.gameOver = true;
             record_.end = now;
@@ -156,7 +169,8 @@ void Pilot::act(Nanos t) {
     for (const Seen& s : seen_)
         if (s.at <= t - late) seen = &s;
     nextAction_ = t + 20 * kMs;
-    if (seen == nullptr || t < keysBusyUntil_) return;
+    if (seen == nullptr) return;
+    if (t < keysBusyUntil_ && !profile_.overlaps) return;
 
     if (seen->mode == 13 || (!seen->playing && record_.playStart >= 0 && seen->mode == 0)) {
         // The high score screen: the name, then any key.
@@ -194,13 +208,14 @@ void Pilot::play(Nanos t, const Seen& seen) {
     }
     // A cloaked enemy cannot be seen: the pilot keeps to where it last was.
     if (seen.enemyCloaked == 0) lastEnemyY_ = seen.enemyY;
-    const int offset = seen.playerY - lastEnemyY_;
-    if (seen.level >= 2 && seen.transfersUsed < 3 && seen.shieldPower < kTransferShield &&
-        seen.phaserPower > 10.0f) {
+    int offset = seen.playerY - lastEnemyY_;
+    if (profile_.overlaps) offset += movesInFlight(seen.at);
+    if (profile_.transfers && seen.level >= 2 && seen.transfersUsed < 3 &&
+        seen.shieldPower < kTransferShield && seen.phaserPower > 10.0f) {
         tap(t, "PgDn", hold);
         return;
     }
-    if (seen.beamReady == 1 && inBeamCatchBand(offset)) {
+    if (profile_.beam && seen.beamReady == 1 && inBeamCatchBand(offset)) {
         tap(t, "Space", hold);
         return;
     }
@@ -210,20 +225,28 @@ void Pilot::play(Nanos t, const Seen& seen) {
     const int off = offset - aim;
     const bool canGoUp = seen.playerY > kTopmost + kStep - 1;
     const bool canGoDown = seen.playerY < kLowest - kStep + 1;
-    if ((off > tolerance && canGoUp) || (off < -tolerance && canGoDown)) {
+    const bool arrowHeld = profile_.overlaps && t < keysBusyUntil_;
+    if (!arrowHeld && ((off > tolerance && canGoUp) || (off < -tolerance && canGoDown))) {
         const char* arrow = off > 0 ? "Left" : "Right";  // Left moves the ship up
         const int steps = (std::abs(off) + kStep / 2) / kStep;
+        int moved = 1;
         if (steps >= 5) {
             // Far off: hold the arrow and let the keyboard repeat it.
             const Nanos held = kRepeatDelay + (steps - 2) * kRepeatPeriod;
             tap(t, arrow, held);
             keysBusyUntil_ = t + held + 30 * kMs;
-            nextAction_ = keysBusyUntil_;
+            // Only the one who overlaps presses other keys meanwhile.
+            if (!profile_.overlaps) nextAction_ = keysBusyUntil_;
+            moved = steps;
         } else {
             tap(t, arrow, hold);
         }
+        if (profile_.overlaps) moves_.emplace_back(t, (off > 0 ? -kStep : kStep) * moved);
         return;
     }
+    if (arrowHeld && !inPhaserBand(offset)) return;  // on its way: nothing to hit yet
+    // A pair of presses fires the weapon once; the one who overlaps fires
+    // while its arrow is still held.
     const bool photon = seen.photons > 0 && (shelter || chance(profile_.photonShare));
     pairKey_ = photon ? "LAlt" : "LCtrl";
     pairLeft_ = 1;

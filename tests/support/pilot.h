@@ -32,13 +32,28 @@ struct PilotProfile {
     std::int16_t aimOffset;     // the offsetY it lines up at
     std::int16_t aimTolerance;  // how far off it lets it be before it moves
     double photonShare;         // of its shots, how many are photons while it has some
+    bool transfers = true;      // it uses Page Down
+    bool beam = true;           // it fires the containment beam
+    // A player who has learned the keyboard: it fires while an arrow it holds
+    // still moves the ship, and it counts the arrows it has pressed but not
+    // yet seen move the ship, so it does not overshoot.
+    bool overlaps = false;
 };
 
+// Someone new to the game: slow to react, few presses, and it has not found
+// Page Down or the beam.
+inline constexpr PilotProfile kBeginnerPilot{"beginner", 400'000'000, 100'000'000, 3.0,  0,
+                                             9,          0.3,         false,       false};
 // A person at a human pace: 250 ms to react, at most six presses a second.
 // Lines up level with the enemy, roughly.
 inline constexpr PilotProfile kHumanPilot{"human", 250'000'000, 60'000'000, 6.0, 0, 9, 0.3};
-// A practised player: 150 ms, ten presses a second, and it has learned to sit
-// a little below the enemy, where both weapons hit and the bolt misses.
+// The human's pace, played as well as a person can at it: fire and arrows
+// overlapping, its own keys in flight allowed for, and it keeps to the
+// middle of the phaser band.
+inline constexpr PilotProfile kPractisedPilot{"practised", 250'000'000, 60'000'000, 6.0,  0,
+                                              7,           0.3,         true,       true, true};
+// A fast player: 150 ms, ten presses a second, and it has learned to sit a
+// little below the enemy, where both weapons hit and the bolt misses.
 inline constexpr PilotProfile kExpertPilot{"expert", 150'000'000, 30'000'000, 10.0, 10, 5, 0.4};
 
 // What the pilot saw of a game, for the pace study and the soak.
@@ -60,6 +75,11 @@ struct PilotRecord {
     int phaserHits = 0;
     int photonHits = 0;
     bool gameOver = false;  // the high score screen came up
+    // The ships it had at each whole minute of play ([0]: at the first level
+    // start), -1 past the end of the game.
+    static constexpr int kMinutes = 64;
+    std::array<std::int16_t, kMinutes> shipsAtMinute{};
+    int minutesSeen = 0;
 };
 
 class Pilot {
@@ -88,6 +108,7 @@ class Pilot {
     void act(Nanos t);
     void play(Nanos t, const Seen& seen);
     void tap(Nanos t, const char* key, Nanos hold);
+    int movesInFlight(Nanos seenAt);
     Nanos pressGap();
     Nanos uniform(Nanos low, Nanos high);
     bool chance(double p);
@@ -104,6 +125,9 @@ class Pilot {
     std::int16_t lastEnemyY_ = 155;  // where it last saw the enemy (a cloaked one is unseen)
     std::int16_t lastDamage_ = 0, lastLevel_ = 0;
     int nameKeys_ = 0;
+    // The arrows it pressed (when, and how far they move the ship), until it
+    // has seen them move it.
+    std::deque<std::pair<Nanos, int>> moves_;
     std::uint64_t generation_ = 0;  // of the frame, when it last changed
     Nanos stillSince_ = 0;
     PilotRecord record_;

@@ -2,6 +2,7 @@
 // real key presses, help, the shell prompt, the score table kept across a
 // reload, and the same end state as the headless program for one key script.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -181,6 +182,54 @@ test("a game in the page, from the start card to the score table after a reload"
   });
 
   assert.deepEqual(errors, [], "the page's console has errors");
+  await page.close();
+});
+
+test("the card offers the difficulties, remembers the choice and takes difficulty= from the URL", async (t) => {
+  const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
+  // The names the program knows, from its own help.
+  const help = execFileSync(binary, ["--help"], { encoding: "utf8" });
+  const names = help.match(/^ {24}([a-z]+) +--speed \d+:/gm).map((line) => line.trim().split(/\s+/)[0]);
+  const page = await chromium.browser.newPage();
+  const errors = watchConsole(page);
+  const offered = () =>
+    page.evaluate(() => ({
+      values: [...document.querySelectorAll("#card select option")].map((o) => o.value),
+      chosen: document.querySelector("#card select").value,
+      shown: !document.getElementById("pc").hidden,
+    }));
+
+  await t.test("every difficulty of the program, normal first chosen", async () => {
+    await openReady(page, `${server.url}?mute=1`);
+    await page.evaluate(() => localStorage.clear());
+    await openReady(page, `${server.url}?mute=1`);
+    assert.deepEqual(await offered(), { values: names, chosen: "normal", shown: true });
+  });
+
+  await t.test("choosing starts no game, and the choice is there after a reload", async () => {
+    await page.click("#card select");
+    await page.keyboard.press("ArrowDown");
+    await page.select("#card select", "hard");
+    assert.equal(await page.evaluate(() => Module.web.frames), 0, "choosing started the game");
+    await openReady(page, `${server.url}?mute=1`);
+    assert.equal((await offered()).chosen, "hard");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => Module.web.frames > 0);
+    assert.deepEqual((await page.evaluate(() => Module.web.args)).slice(-2), ["--difficulty", "hard"]);
+  });
+
+  await t.test("difficulty= in the URL wins; speed= is the PC itself", async () => {
+    await openReady(page, `${server.url}?mute=1&difficulty=expert`);
+    assert.equal((await offered()).chosen, "expert");
+    await openReady(page, `${server.url}?mute=1&speed=90`);
+    assert.equal((await offered()).shown, false);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => Module.web.frames > 0);
+    assert.ok(!(await page.evaluate(() => Module.web.args)).includes("--difficulty"));
+  });
+  // The next page plays at normal again.
+  await page.evaluate(() => localStorage.clear());
+  assert.deepEqual(errors, []);
   await page.close();
 });
 

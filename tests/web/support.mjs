@@ -112,7 +112,7 @@ export function watchConsole(page) {
 export async function openReady(page, url) {
   await page.goto(url);
   await page.waitForFunction(
-    () => document.getElementById("card").textContent === "Click or press a key to start",
+    () => document.getElementById("prompt").textContent === "Click or press a key to start",
     { timeout: 30000 },
   );
 }

@@ -112,8 +112,8 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
                      options_.scale, usable.w, usable.h, scale);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("MARLOVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               640 * scale, 480 * scale, flags);
+    window_ = SDL_CreateWindow(windowTitle({}, options_.titleNote).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
     if (window_ == nullptr) {
         SdlError error("cannot open the window");
         SDL_Quit();

@@ -33,6 +33,7 @@ struct SdlOptions {
     bool pauseOnFocusLoss = true;  // --no-pause-on-focus-loss turns it off
     KeyMap keys;                   // --map HOST=PC
     double startSecondsOfDay = 0;  // for pacing reference only
+    std::string titleNote;         // what the title says of the PC (a difficulty not normal)
 };
 
 // Opens the window and the audio device. No display: throws

@@ -206,7 +206,7 @@ void SdlHost::showLights(const Frame& frame) {
     // program's own stays "C", so that no number is ever written otherwise.
     const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
     const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    SDL_SetWindowTitle(window_, windowTitle(lights).c_str());
+    SDL_SetWindowTitle(window_, windowTitle(lights, options_.titleNote).c_str());
     if (utf8) std::setlocale(LC_CTYPE, ctype.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/difficulty.h"
 #include "app/options.h"
 #include "app/run_game.h"
 #include "host/script.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
         std::string scriptText;
         if (!options.script.empty()) script = host::loadScript(options.script, &scriptText);
         config = machineConfigFor(options, web_seconds_of_day(), scriptText);
+        // Each difficulty's table, in the page's storage beside the others.
+        config.scoreFile.path = scoreFileName(options.speedPercent);
     } catch (const std::runtime_error& e) {  // OptionError, ScriptError, a record's model
         return fail(e.what());
     }

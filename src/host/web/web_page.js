@@ -11,8 +11,9 @@
   var again = byId("again"), status = byId("status");
 
   // Test parameters: ?seed=N&clock=HH:MM:SS&script=URL&until=MS&speed=N
-  // &mute=1&dump-state=1 are the program's options of the same names; pace=N
-  // runs machine time N times as fast as real time (silently).
+  // &difficulty=NAME&mute=1&dump-state=1 are the program's options of the
+  // same names; pace=N runs machine time N times as fast as real time
+  // (silently).
   web.pace = Number(params.get("pace")) > 0 ? Number(params.get("pace")) : 1;
   web.saveDirectory = "/scores";
   var args = [];
@@ -22,6 +23,38 @@
   if (params.get("mute") === "1") args.push("--mute");
   if (params.get("test-card") === "1") args.push("--test-card");
   if (params.get("dump-state") === "1") args.push("--dump-state", "/state.json");
+
+  // The difficulty: the URL's, or the one chosen on the card last time (the
+  // page's storage keeps it), or normal. A speed by number in the URL is
+  // the PC itself, and the card offers no other.
+  var choice = byId("difficulty"), prompt = byId("prompt");
+  var kChoiceKey = "marlovex.difficulty";
+  var remembered = null;
+  try {
+    remembered = localStorage.getItem(kChoiceKey);
+  } catch (error) {
+    remembered = null;  // storage refused (a private window): normal each time
+  }
+  [params.get("difficulty"), remembered].some(function (name) {
+    if (!name || !choice.querySelector('option[value="' + CSS.escape(name) + '"]')) return false;
+    choice.value = name;
+    return true;
+  });
+  if (params.has("speed")) byId("pc").hidden = true;
+  choice.addEventListener("change", function () {
+    try {
+      localStorage.setItem(kChoiceKey, choice.value);
+    } catch (error) {
+      // not kept: the choice holds for this visit
+    }
+  });
+  // Choosing is not starting.
+  byId("pc").addEventListener("click", function (event) { event.stopPropagation(); });
+  function programArguments() {
+    var all = args.slice();
+    if (!params.has("speed")) all.push("--difficulty", choice.value);
+    return all;
+  }
 
   // Figures the tests and the benchmarks read.
   web.frames = 0;
@@ -70,7 +103,7 @@
   Module.onRuntimeInitialized = function () {
     ready = true;
     web.readyAt = performance.now();
-    card.textContent = "Click or press a key to start";
+    prompt.textContent = "Click or press a key to start";
   };
 
   // Browsers start sound only after a gesture: that gesture starts the
@@ -95,7 +128,8 @@
       web.audio.contextState = context.state;
     }
     web.startedAt = performance.now();
-    Module.callMain(args.slice());
+    web.args = programArguments();
+    Module.callMain(web.args.slice());
   }
   card.addEventListener("click", start);
   again.addEventListener("click", function (event) {
@@ -116,6 +150,7 @@
   }
   function key(event, down) {
     if (!running) {
+      if (event.target === choice) return;  // the keys choose in the list
       // The first start is a key or a click; "Play again" is a click.
       if (down && !event.repeat && !card.hidden && event.code !== "F12") start(event);
       return;
