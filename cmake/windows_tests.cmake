@@ -24,7 +24,9 @@ set(MARLOVEX_WINE_PREFIX "" CACHE PATH "The Wine prefix the tests run in")
 set(MARLOVEX_TEST_SHARDS 2)
 math(EXPR last_shard "${MARLOVEX_TEST_SHARDS} - 1")
 foreach(shard RANGE ${last_shard})
-  add_test(NAME marlovex_tests_${shard} COMMAND marlovex_tests --gtest_brief=1)
+  # The desktop menu's entry is checked with Linux's desktop-file-validate.
+  add_test(NAME marlovex_tests_${shard} COMMAND marlovex_tests --gtest_brief=1
+           --gtest_filter=-Difficulty.HelpManualAndDesktopMenuOfferEveryOne)
   set_tests_properties(marlovex_tests_${shard} PROPERTIES ENVIRONMENT
     "WINEPREFIX=${MARLOVEX_WINE_PREFIX};WINEDEBUG=-all;SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${MARLOVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
 endforeach()

@@ -85,7 +85,14 @@ HANDLE openPlainFile(const std::string& path, DWORD access, DWORD disposition, b
     const HANDLE h = CreateFileW(wideText(path).c_str(), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) raiseSystemError(GetLastError(), creating, "cannot open", path);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        // A folder is refused with "access denied"; it is no file at all.
+        const DWORD a = attributesOf(path);
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+            pc::raiseError(kPathFileAccessError, path + " is not a regular file");
+        raiseSystemError(e, creating, "cannot open", path);
+    }
     HandleCloser file{h};
     if (GetFileType(h) != FILE_TYPE_DISK)
         pc::raiseError(kPathFileAccessError, path + " is not a regular file");

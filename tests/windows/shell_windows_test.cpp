@@ -1,0 +1,159 @@
+// The command shell on Windows: cmd.exe over pipes (as under Wine, whose
+// pseudo console does not carry the shell's output), shown in the terminal,
+// with the line typed kept and shown here and EXIT in any case returning.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "../platform/shell_fixture.h"
+#include "host/headless/headless_host.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "platform/shell_process.h"
+#include "platform/shell_terminal.h"
+
+namespace {
+
+using namespace shelltest;
+using namespace std::chrono_literals;
+
+// The shell and the terminal it is shown in, run as runCommandShell runs
+// them.
+struct Session {
+    host::Frame screen = boxScreen();
+    pc::Terminal terminal{screen};
+    pc::ShellProcess shell{pc::Terminal::kTermName};
+    std::string shown;  // every byte the terminal was given
+
+    void type(std::string text) {
+        while (!text.empty()) shell.write(text);
+    }
+    bool shows(const std::string& text) const {
+        for (int row = 1; row <= host::Frame::kTextRows; ++row) {
+            if (rowText(screen, row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Runs the terminal until `done` holds or the shell has gone, for at
+    // most twenty seconds of real time: the shell is a real process, and
+    // Wine starts it slowly.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const bool alive = shell.running();
+            bool more = true;
+            std::string out;
+            if (alive) {
+                more = shell.read(out, 1 << 16);
+            } else {
+                more = shell.drain(out, 1 << 16);
+            }
+            shown += out;
+            terminal.output(out);
+            terminal.show(screen);
+            std::string answers = terminal.takeInput();
+            shell.write(answers);
+            if (done()) return true;
+            if (!alive && !more) return false;
+            shell.waitForOutput(20);
+        }
+        return false;
+    }
+    bool runUntilShown(const std::string& text) {
+        return runUntil([&] { return shows(text); });
+    }
+    bool runUntilExit() {
+        return runUntil([&] { return !shell.running(); });
+    }
+};
+
+// The prompt is a folder's name and '>': the shell is ready for a line.
+bool prompted(const Session& s) {
+    return s.shown.find('>') != std::string::npos;
+}
+
+TEST(WindowsShell, IsTheSystemsCommandInterpreter) {
+    Session s;
+    ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+    std::string path = s.shell.path();
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(path.ends_with("\\cmd.exe")) << s.shell.path();
+    EXPECT_GT(s.shell.pid(), 0);
+    EXPECT_TRUE(s.shell.startupFiles().empty());
+}
+
+TEST(WindowsShell, EchoesTheLineTypedAndPrintsWhatTheCommandSays) {
+    Session s;
+    ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+    s.type("echo marlovex-was-here\r");
+    ASSERT_TRUE(s.runUntil([&] {
+        int rows = 0;
+        for (int row = 5; row <= host::Frame::kTextRows; ++row)
+            rows += rowText(s.screen, row).find("marlovex-was-here") != std::string::npos;
+        return rows >= 2;
+    })) << s.shown;
+    // The line as typed, after the prompt, then the command's own line, once
+    // each: the shell's echo of the line (where it has one) is not shown a
+    // second time.
+    int typed = 0, printed = 0;
+    for (int row = 5; row <= host::Frame::kTextRows; ++row) {
+        const std::string line = rowText(s.screen, row);
+        typed += line.find(">echo marlovex-was-here") != std::string::npos;
+        printed += line == "marlovex-was-here";
+    }
+    EXPECT_EQ(typed, 1) << s.shown;
+    EXPECT_EQ(printed, 1) << s.shown;
+    s.type("exit\r");
+    EXPECT_TRUE(s.runUntilExit());
+}
+
+TEST(WindowsShell, BackspaceTakesBackWhatWasTyped) {
+    Session s;
+    ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+    s.type(
+        "echo abX\x7f"
+        "c\r");
+    ASSERT_TRUE(s.runUntilShown("abc")) << s.shown;
+    EXPECT_FALSE(s.shows("abX")) << s.shown;
+    s.type("exit\r");
+    EXPECT_TRUE(s.runUntilExit());
+}
+
+TEST(WindowsShell, ExitInAnyCaseLeaves) {
+    for (const char* exit : {"EXIT\r", "exit\r", "Exit\r", "eXiT\r"}) {
+        SCOPED_TRACE(exit);
+        Session s;
+        ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+        s.type(exit);
+        EXPECT_TRUE(s.runUntilExit()) << s.shown;
+        EXPECT_FALSE(s.shell.running());
+        EXPECT_EQ(s.shell.pid(), -1);
+    }
+}
+
+// The whole of F2's shell, on the headless host: the keys typed through the
+// PC's keyboard reach cmd.exe, and EXIT brings the game back.
+TEST(WindowsShell, RunCommandShellReturnsOnEXIT) {
+    host::HeadlessHost host;
+    // A shell that never leaves ends the run rather than the test.
+    pc::resetMachine(host, {.until = 30'000 * kMs});
+    pc::frame() = boxScreen();
+    const host::Frame before = pc::frame();
+    std::vector<host::KeyEvent> keys = typing("echo hello\r", 1500);
+    const std::vector<host::KeyEvent> exit = typing("EXIT\r", 2500);
+    keys.insert(keys.end(), exit.begin(), exit.end());
+    host.setScript(keys);
+    pc::runCommandShell();
+    EXPECT_LT(pc::machineTime(), 30'000 * kMs) << "the shell did not return before the run's end";
+    EXPECT_GE(pc::machineTime(), 2'500 * kMs);
+    bool hello = false;
+    for (int row = 5; row <= host::Frame::kTextRows; ++row)
+        hello = hello || rowText(pc::frame(), row) == "hello";
+    EXPECT_TRUE(hello);
+    EXPECT_TRUE(sameRow(pc::frame(), 3, before, 3)) << "the box's message is gone";
+}
+
+}  // namespace
