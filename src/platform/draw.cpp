@@ -2,7 +2,6 @@
 // one byte per pixel holding its colour number.
 #include "platform/draw.h"
 
-#include <string.h>  // memrchr
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +10,7 @@
 #include <numbers>
 #include <utility>
 
+#include "host/portable_math.h"
 #include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -445,7 +445,9 @@ void drawCircle(double x, double y, double radius, std::int16_t colour, std::opt
     const double to = end.value_or(kTwoPi);
     const double slack = 0.5 / std::max({a, b, 1});
     auto onArc = [&](int dx, int dy) {
-        double t = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+        // Our own arc tangent: which pixel is on the arc must not depend on
+        // the system's mathematics library.
+        double t = host::portable::arcTangent2(static_cast<double>(dy), static_cast<double>(dx));
         if (t < 0.0) t += kTwoPi;
         if (from > to) return t >= from - slack || t <= to + slack;  // through 0
         auto within = [&](double u) { return u >= from - slack && u <= to + slack; };
