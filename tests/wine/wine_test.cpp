@@ -239,6 +239,46 @@ TEST_F(Wine, TwoGamesFinishingTogetherKeepBothEntries) {
     }
 }
 
+// A full disk, made real (as root: a small memory file system in a mount
+// namespace of its own) under the table at the rewrite: on both systems the
+// same error screen (61) and the old table kept.
+TEST_F(Wine, AFullDiskShowsTheSameErrorScreenAndKeepsTheTable) {
+    if (::geteuid() != 0 || !onPath("unshare")) GTEST_SKIP() << "needs root for a mount namespace";
+    const std::string old = "1200,\"ZAPHOD\"\r\n";
+    std::ofstream(dir_ / "keys.txt") << "1000 tap Esc\n2000 tap y\n12000 type kirk1701\n";
+    const auto play = [&](const std::string& side, const std::string& program) {
+        const fs::path disk = dir_ / side;
+        fs::create_directories(disk);
+        const std::string script =
+            "set -e; mount --make-rprivate /; mount -t tmpfs -o size=32k tmpfs '" + disk.string() +
+            "'; cd '" + disk.string() + "'; printf '1200,\"ZAPHOD\"\\r\\n' > scores.dat; i=0; " +
+            "while dd if=/dev/zero of=filler.$i bs=4096 count=1 2>/dev/null; do i=$((i+1)); "
+            "done; " +
+            program + " --headless --no-config --skip-opening --script '" +
+            (dir_ / "keys.txt").string() + "' --until 40000 --snapshot 39000:'" +
+            (dir_ / (side + ".png")).string() + "' --dump-state '" +
+            (dir_ / (side + ".json")).string() + "' >/dev/null 2>&1; cat scores.dat";
+        std::ofstream(dir_ / (side + ".sh")) << script;
+        bool ok = false;
+        const std::string table =
+            testsupport::runCommand("WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all unshare -m sh '" +
+                                        (dir_ / (side + ".sh")).string() + "' 2>&1",
+                                    &ok);
+        EXPECT_TRUE(ok) << side << ": " << table;
+        return table;
+    };
+    const std::string onLinux = play("linux", std::string("'") + MARLOVEX_BINARY + "'");
+    const std::string onWindows = play("windows", "wine '" + exe_ + "'");
+    EXPECT_EQ(onLinux, old);
+    EXPECT_EQ(onWindows, old);
+    const std::string state = readFile(dir_ / "windows.json");
+    EXPECT_NE(state.find("\"screenMode\": 0,"), std::string::npos) << state;
+    EXPECT_EQ(state, readFile(dir_ / "linux.json"));
+    const std::string screen = readFile(dir_ / "windows.png");
+    EXPECT_FALSE(screen.empty());
+    EXPECT_TRUE(screen == readFile(dir_ / "linux.png")) << "the error screens differ";
+}
+
 // --- the window ------------------------------------------------------------
 
 class WineWindow : public Wine {
