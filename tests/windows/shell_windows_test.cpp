@@ -2,8 +2,11 @@
 // pseudo console does not carry the shell's output), shown in the terminal,
 // with the line typed kept and shown here and EXIT in any case returning.
 #include <windows.h>
+// After windows.h:
+#include <tlhelp32.h>
 
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <string>
 
@@ -132,6 +135,43 @@ TEST(WindowsShell, ExitInAnyCaseLeaves) {
         EXPECT_FALSE(s.shell.running());
         EXPECT_EQ(s.shell.pid(), -1);
     }
+}
+
+// A process of the shell's own (one that would run for minutes) that is
+// still there when the session ends.
+DWORD childOf(DWORD parent, const wchar_t* name) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name) == 0)
+            found = entry.th32ProcessID;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+TEST(WindowsShell, WhatTheShellStartedEndsWithTheSession) {
+    HANDLE child = nullptr;
+    {
+        Session s;
+        ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+        s.type("ping -n 600 127.0.0.1\r");
+        DWORD pid = 0;
+        ASSERT_TRUE(s.runUntil([&] {
+            pid = childOf(static_cast<DWORD>(s.shell.pid()), L"ping.exe");
+            return pid != 0;
+        })) << s.shown;
+        child = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    // The session is over: its job ended every process in it.
+    EXPECT_EQ(WaitForSingleObject(child, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(child);
 }
 
 // The whole of F2's shell, on the headless host: the keys typed through the
