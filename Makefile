@@ -99,16 +99,17 @@ windows: deps-windows
 	@cmake --build build/windows -j $(JOBS) --target zip
 
 # The Windows tests, under Wine in a prefix of our own (build/wine, made
-# once): the unit and headless scenario tests built for Windows, then, from
+# once): the player's zip unpacked and played, the unit and headless
+# scenario tests built for Windows, then, from
 # the Linux side, the same scripts on marlovex.exe and on the Linux build
 # (state, pictures and sound byte for byte), the window on Xvfb, the shell
 # over pipes and the score file's cases.
 WINE_PREFIX = $(CURDIR)/build/wine
-windows-test: deps-test build-test
-	@JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_DEPS)
+windows-test: deps-test build-test windows
 	@cmake -S . -B build/windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/windows-test -j $(JOBS)
 	@./scripts/wine-prefix.sh $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) ./tests/package/check_windows_zip.sh build/windows/marlovex-*-win64.zip
 	cd build/windows-test && ctest --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(WINE_PREFIX) MARLOVEX_WINDOWS_BINARY=$(CURDIR)/build/windows-test/marlovex.exe \
 	  MARLOVEX_WINE_REQUIRED=1 ./build/test/marlovex_wine_tests --gtest_brief=1

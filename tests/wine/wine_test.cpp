@@ -126,7 +126,7 @@ struct Scenario {
     std::string script;
     std::string scoresBefore;  // the table in the directory at the start; empty: none
     std::vector<int> snapshots;
-    bool table = false;  // the run writes the score table
+    std::string table;  // the score table the run writes (each PC's speed has its own)
 };
 
 std::vector<Scenario> scenarios() {
@@ -136,12 +136,14 @@ std::vector<Scenario> scenarios() {
          {"--seed", "1", "--until", "62000"},
          "55000 tap Space\n",
          "",
-         {3000, 20000, 40000, 61000}},
+         {3000, 20000, 40000, 61000},
+         ""},
         {"AFightOfSevenMinutes",
          {"--seed", "7", "--skip-opening", "--until", "420000"},
          storm(1000, 400000),
          "",
-         {5000, 60000, 200000, 419000}},
+         {5000, 60000, 200000, 419000},
+         ""},
         {"AFastMachineToTheHighScores",
          {"--seed", "11", "--skip-opening", "--speed", "250", "--until", "150000"},
          storm(1000, 80000) + "90000 " + quit +
@@ -149,7 +151,7 @@ std::vector<Scenario> scenarios() {
              "131000 tap Space\n141000 tap Space\n",
          "",
          {85000, 120000},
-         true},
+         "scores-speed250.dat"},
         {"AnOldTableAndTheClosingScreen",
          {"--seed", "3", "--clock", "23:59:50", "--skip-opening", "--until", "90000"},
          storm(1000, 30000) + "40000 " + quit +
@@ -157,13 +159,14 @@ std::vector<Scenario> scenarios() {
              "71000 tap Space\n81000 tap Space\n",
          "1200,\"ZAPHOD\"\r\n-5,\"neg\"\r\n0,\"\"\r\n",
          {60000, 89000},
-         true},
+         "scores.dat"},
         {"InstructionsAndTheShellSwitchedOff",
          {"--seed", "5", "--skip-opening", "--no-shell", "--until", "40000"},
          "2000 tap F1\n8000 tap Space\n15000 tap F2\n18000 type eXiT\n19000 tap Enter\n",
          "",
-         {5000, 17000, 39000}},
-        {"TheTestCard", {"--test-card", "--until", "3000"}, "", "", {2000}},
+         {5000, 17000, 39000},
+         ""},
+        {"TheTestCard", {"--test-card", "--until", "3000"}, "", "", {2000}, ""},
     };
 }
 
@@ -183,7 +186,7 @@ TEST_P(SameGame, OnWindowsAndOnLinuxByteForByte) {
         arguments.push_back(std::to_string(c.snapshots[i]) + ":" + shot);
         outputs.push_back(shot);
     }
-    if (c.table) outputs.push_back("scores.dat");
+    if (!c.table.empty()) outputs.push_back(c.table);
     for (const char* side : {"linux", "windows"}) {
         fs::create_directories(dir_ / side);
         if (!c.script.empty()) std::ofstream(dir_ / side / "keys.txt") << c.script;
@@ -257,18 +260,24 @@ TEST_F(Wine, AFullDiskShowsTheSameErrorScreenAndKeepsTheTable) {
             program + " --headless --no-config --skip-opening --script '" +
             (dir_ / "keys.txt").string() + "' --until 40000 --snapshot 39000:'" +
             (dir_ / (side + ".png")).string() + "' --dump-state '" +
-            (dir_ / (side + ".json")).string() + "' >/dev/null 2>&1; cat scores.dat";
+            (dir_ / (side + ".json")).string() + "' >/dev/null 2>'" +
+            (dir_ / (side + ".err")).string() +
+            "'; cat scores.dat; if command -v wineserver >/dev/null; then wineserver -w; fi";
         std::ofstream(dir_ / (side + ".sh")) << script;
         bool ok = false;
         const std::string table =
             testsupport::runCommand("WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all unshare -m sh '" +
                                         (dir_ / (side + ".sh")).string() + "' 2>&1",
                                     &ok);
-        EXPECT_TRUE(ok) << side << ": " << table;
+        EXPECT_TRUE(ok) << side << ": " << table << readFile(dir_ / (side + ".err"));
         return table;
     };
     const std::string onLinux = play("linux", std::string("'") + MARLOVEX_BINARY + "'");
-    const std::string onWindows = play("windows", "wine '" + exe_ + "'");
+    // Wine's server opens files too: it must be one started inside the
+    // namespace, which sees the full disk, and it must end there. Every run
+    // before this one has ended; their server goes a moment after.
+    testsupport::runCommand("WINEPREFIX='" + prefix_ + "' wineserver -w");
+    const std::string onWindows = play("windows", "wineserver -w; wine '" + exe_ + "'");
     EXPECT_EQ(onLinux, old);
     EXPECT_EQ(onWindows, old);
     const std::string state = readFile(dir_ / "windows.json");
