@@ -5,6 +5,7 @@
 // phasers and is no black rectangle. make windows-test names the program in
 // MARLOVEX_WINDOWS_BINARY and the prefix in WINEPREFIX.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -456,6 +457,22 @@ TEST_F(WineWindow, KeysFireThePhasers) {
         fired += before - after > 0.62 && before - after < 0.64;
     }
     EXPECT_GE(fired, 1) << "none of the " << presses.size() << " presses fired the phasers";
+}
+
+// Ctrl+C (Wine hands the console program a SIGINT as its Ctrl+C event) ends
+// the game in good order, as SIGINT does on Linux: status 130, the state
+// dumped, the key record whole.
+TEST_F(WineWindow, CtrlCEndsTheGameAsSigintDoes) {
+    const std::unique_ptr<Child> game =
+        startWindow({"--no-config", "--mute", "--skip-opening", "--dump-state", "state.json",
+                     "--record", "record.txt"});
+    ASSERT_TRUE(findWindow(60s)) << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(await(panelShown, 60s, "the play screen's panel"));
+    ::kill(game->pid(), SIGINT);
+    EXPECT_EQ(game->exitStatus(kRunLimit), 130) << readFile(dir_ / "stderr.txt");
+    const std::string state = readFile(dir_ / "state.json");
+    EXPECT_NE(state.find("\"exitReason\": \"signal\""), std::string::npos) << state;
+    EXPECT_EQ(readFile(dir_ / "record.txt").rfind("# marlovex ", 0), 0u);
 }
 
 }  // namespace
