@@ -19,7 +19,8 @@ target_compile_definitions(marlovex_tests PRIVATE
   MARLOVEX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 # Two shards under Wine, side by side; Wine's first start (scripts/wine-
-# prefix.sh) made the prefix.
+# prefix.sh) made the prefix. Wine keeps Windows' names in the Linux file
+# system in the locale's encoding: a UTF-8 one holds every name.
 set(MARLOVEX_WINE_PREFIX "" CACHE PATH "The Wine prefix the tests run in")
 set(MARLOVEX_TEST_SHARDS 2)
 math(EXPR last_shard "${MARLOVEX_TEST_SHARDS} - 1")
@@ -28,5 +29,5 @@ foreach(shard RANGE ${last_shard})
   add_test(NAME marlovex_tests_${shard} COMMAND marlovex_tests --gtest_brief=1
            --gtest_filter=-Difficulty.HelpManualAndDesktopMenuOfferEveryOne)
   set_tests_properties(marlovex_tests_${shard} PROPERTIES ENVIRONMENT
-    "WINEPREFIX=${MARLOVEX_WINE_PREFIX};WINEDEBUG=-all;SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${MARLOVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    "WINEPREFIX=${MARLOVEX_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8;SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=${MARLOVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
 endforeach()

@@ -40,7 +40,9 @@ done
 # console: the table goes into the current folder.
 cd "$game"
 printf '55000 tap Space\n' > keys.txt
-WINEDEBUG=-all wine ./marlovex.exe --no-config --headless --seed 1 --clock 12:00:00 \
+# Wine keeps Windows' names in the Linux file system in the locale's
+# encoding: a UTF-8 one holds the folder's name.
+LC_ALL=C.UTF-8 WINEDEBUG=-all wine ./marlovex.exe --no-config --headless --seed 1 --clock 12:00:00 \
     --script keys.txt --until 65000 --dump-state state.json --snapshot 65000:play.png \
     >out.txt 2>err.txt || { cat err.txt >&2; fail "marlovex.exe failed"; }
 for field in '"screenMode": 12' '"level": 1' '"demoRunning": 0' '"exitReason": "until"'; do

@@ -73,7 +73,10 @@ class Wine : public ::testing::Test {
     }
 
     std::vector<std::string> wineEnvironment() const {
-        return {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+        // Wine keeps Windows' names in the Linux file system in the locale's
+        // encoding: a UTF-8 one holds every name.
+        return {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
+                "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"};
     }
 
     // marlovex.exe with these arguments in `cwd`; its exit status.
