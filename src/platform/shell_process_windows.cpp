@@ -29,6 +29,7 @@ using PseudoConsole = void*;
 using CreatePseudoConsoleFunction = HRESULT(WINAPI*)(COORD, HANDLE, HANDLE, DWORD, PseudoConsole*);
 using ClosePseudoConsoleFunction = void(WINAPI*)(PseudoConsole);
 constexpr DWORD_PTR kPseudoConsoleAttribute = 0x00020016;  // PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
+constexpr DWORD kInheritCursor = 1;                        // PSEUDOCONSOLE_INHERIT_CURSOR
 
 // Wine's pseudo console starts the shell but hands its output to the
 // parent's console, not to the pipe: under Wine the shell runs over pipes.
@@ -144,7 +145,10 @@ bool ShellProcess::System::startOnPseudoConsole(const std::wstring& shell, DWORD
         input = nullptr;
         return false;
     }
-    const HRESULT made = create(COORD{80, 25}, shellInput, shellOutput, 0, &console);
+    // The session starts where the terminal's cursor stands (it asks, and
+    // the terminal answers), below the game's box, instead of painting the
+    // screen from its top.
+    const HRESULT made = create(COORD{80, 25}, shellInput, shellOutput, kInheritCursor, &console);
     // The pseudo console holds its own copies.
     CloseHandle(shellInput);
     CloseHandle(shellOutput);
@@ -166,6 +170,12 @@ bool ShellProcess::System::startOnPseudoConsole(const std::wstring& shell, DWORD
     std::vector<unsigned char> list(size);
     STARTUPINFOEXW start{};
     start.StartupInfo.cb = sizeof start;
+    // No handles of ours: left unset, a redirected output of the game's
+    // would be the shell's, and the pseudo console would see nothing.
+    start.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    start.StartupInfo.hStdInput = INVALID_HANDLE_VALUE;
+    start.StartupInfo.hStdOutput = INVALID_HANDLE_VALUE;
+    start.StartupInfo.hStdError = INVALID_HANDLE_VALUE;
     start.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
     if (!InitializeProcThreadAttributeList(start.lpAttributeList, 1, 0, &size) ||
         !UpdateProcThreadAttribute(start.lpAttributeList, 0, kPseudoConsoleAttribute, console,
