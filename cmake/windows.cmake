@@ -29,7 +29,7 @@ target_link_options(marlovex_windows_libraries INTERFACE -static -static-libgcc 
 file(GLOB_RECURSE MARLOVEX_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(REMOVE_ITEM MARLOVEX_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
 list(FILTER MARLOVEX_SOURCES EXCLUDE REGEX "/src/host/web/")
-list(FILTER MARLOVEX_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
+list(FILTER MARLOVEX_SOURCES EXCLUDE REGEX "_(posix|x11)\\.cpp$")
 add_library(marlovex_lib STATIC ${MARLOVEX_SOURCES})
 target_include_directories(marlovex_lib PUBLIC src)
 target_compile_definitions(marlovex_lib PUBLIC MARLOVEX_VERSION="${PROJECT_VERSION}")

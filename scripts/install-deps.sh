@@ -12,7 +12,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
-libsdl2-dev libvterm-dev libpng-dev zlib1g-dev console-data"
+libsdl2-dev libx11-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 # The browser build: Debian's Emscripten (its own SDL2, zlib and libpng would
 # be downloaded at build time, so the web build uses none of them) and Node
 # for the page's test driver. Some Node packages bring npm along; Debian's

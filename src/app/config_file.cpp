@@ -1,12 +1,13 @@
 #include "app/config_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "host/file_path.h"
+#include "host/script.h"
 
 namespace {
 
@@ -29,15 +30,43 @@ std::string asInTheFile(std::string message, std::string_view name) {
     return message;
 }
 
-// The whole file, or a ConfigError saying why it cannot be read.
+// No config file a player writes comes near this; a larger one is not a
+// config file (a link to /dev/zero, a log written in the wrong place), and
+// is refused before it is read, as a script or the table would be.
+constexpr std::uintmax_t kConfigFileLimit = 1 << 20;
+
+// The whole file, or a ConfigError saying why it cannot be read. Only a
+// regular file is opened: a pipe would hold the start until someone wrote
+// to it, a device might never end.
 std::string readConfigFile(const std::string& path) {
+    const auto failed = [&](const std::string& why) {
+        return ConfigError("cannot read the config file " + path + ": " + why);
+    };
     std::error_code ec;
-    if (fs::is_directory(host::filePath(path), ec))
-        throw ConfigError("cannot read the config file " + path + ": it is a directory");
+    const fs::file_status status = fs::status(host::filePath(path), ec);
+    if (ec) throw failed(ec.message());
+    if (fs::is_directory(status)) throw failed("it is a directory");
+    if (!fs::is_regular_file(status)) throw failed("it is not a regular file");
+    const std::string tooLarge =
+        "it is larger than " + std::to_string(kConfigFileLimit >> 20) + " MiB: not a config file";
+    if (const std::uintmax_t size = fs::file_size(host::filePath(path), ec);
+        !ec && size > kConfigFileLimit)
+        throw failed(tooLarge);
     std::ifstream in(host::filePath(path), std::ios::binary);
-    if (!in) throw ConfigError("cannot read the config file " + path + ": " + std::strerror(errno));
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw ConfigError("cannot read the config file " + path);
+    if (!in) throw failed(std::strerror(errno));
+    // One byte more than the limit tells a file that grew meanwhile.
+    std::string text(kConfigFileLimit + 1, '\0');
+    errno = 0;
+    try {
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    } catch (const std::exception&) {
+        // The stream's own message names no file ("basic_filebuf::underflow
+        // error reading the file"); the system's reason is what counts.
+        throw failed(std::strerror(errno != 0 ? errno : EIO));
+    }
+    if (in.bad()) throw failed(std::strerror(errno != 0 ? errno : EIO));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kConfigFileLimit) throw failed(tooLarge);
     return text;
 }
 
@@ -70,16 +99,16 @@ void applyConfigText(Options& options, std::string_view text, const std::string&
         if (const auto letter = name.find_first_not_of('-');
             name.starts_with('-') && letter != std::string_view::npos)
             throw ConfigError(where + "write the option's name without its dashes: '" +
-                              std::string(name.substr(letter)) + "', not '" + std::string(name) +
-                              "'");
+                              host::excerpt(name.substr(letter)) + "', not '" +
+                              host::excerpt(name) + "'");
         if (name.empty() || name.front() == '-' ||
             name.find_first_of(" \t") != std::string_view::npos)
             throw ConfigError(where + "expected 'name = value' or a name alone, found '" +
-                              std::string(line) + "'");
+                              host::excerpt(line) + "'");
         if (equals != std::string_view::npos && value.empty())
-            throw ConfigError(where + std::string(name) + " needs a value after '='");
+            throw ConfigError(where + host::excerpt(name) + " needs a value after '='");
         if (!allowedInConfigFile(name))
-            throw ConfigError(where + std::string(name) +
+            throw ConfigError(where + host::excerpt(name) +
                               " is for the command line only, not for a config file");
 
         // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) inside a

@@ -13,6 +13,7 @@
 #include "app/places.h"
 #include "app/run_game.h"
 #include "app/score_place.h"
+#include "app/separate_files.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
 #include "host/script.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
             std::printf("marlovex %s\n", MARLOVEX_VERSION);
             return 0;
         }
+        checkSeparateFiles(options, scorePlace);
         std::string scriptText;
         if (!options.script.empty()) script = host::loadScript(options.script, &scriptText);
         config = machineConfigFor(options, options.headless ? kHeadlessClock : localSecondsOfDay(),

@@ -8,8 +8,12 @@
 
 namespace {
 
+// Digits alone: no option takes a sign, so "-0" and "+5" are refused by
+// every option alike.
 template <typename T>
 std::optional<T> number(std::string_view text, T low, T high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
@@ -29,7 +33,16 @@ std::optional<double> timeOfDay(std::string_view text) {
 
 [[noreturn]] void bad(std::string_view option, std::string_view expected, std::string_view got) {
     throw OptionError(std::string(option) + " expects " + std::string(expected) + ", not '" +
-                      std::string(got) + "'");
+                      host::excerpt(got) + "'");
+}
+
+// An option that names a file: an empty name is no file, and is refused
+// rather than taken as the option not given.
+std::function<void(std::string_view)> fileName(const char* option, std::string& into) {
+    return [option, &into](std::string_view v) {
+        if (v.empty()) bad(option, "a file name", v);
+        into = v;
+    };
 }
 
 }  // namespace
@@ -61,10 +74,10 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
         Setter set;
     };
     const Valued valued[] = {
-        {"--script", [&](std::string_view v) { o.script = v; }},
-        {"--record", [&](std::string_view v) { o.record = v; }},
-        {"--audio-out", [&](std::string_view v) { o.audioOut = v; }},
-        {"--dump-state", [&](std::string_view v) { o.dumpState = v; }},
+        {"--script", fileName("--script", o.script)},
+        {"--record", fileName("--record", o.record)},
+        {"--audio-out", fileName("--audio-out", o.audioOut)},
+        {"--dump-state", fileName("--dump-state", o.dumpState)},
         {"--scores",
          [&](std::string_view v) {
              if (v.empty()) bad("--scores", "a file for the high score table", v);
@@ -113,7 +126,7 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
              if (!s) bad("--scale", "a whole number from 1 to 16", v);
              o.scale = *s;
          }},
-        {"--config", [&](std::string_view v) { o.config = v; }},
+        {"--config", fileName("--config", o.config)},
         {"--volume",
          [&](std::string_view v) {
              auto s = number<int>(v, 0, 100);
@@ -125,7 +138,7 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
              try {
                  o.keyMap.add(v);
              } catch (const host::KeyMapError& e) {
-                 throw OptionError("--map " + std::string(v) + ": " + e.what());
+                 throw OptionError("--map " + host::excerpt(v) + ": " + e.what());
              }
          }},
     };
@@ -164,7 +177,7 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
             // turn off what a config file turned on.
             if (inlineValue && value != "true" && value != "false")
                 throw OptionError(std::string(name) + " takes no value, or true or false, not '" +
-                                  std::string(value) + "'");
+                                  host::excerpt(value) + "'");
             *f.value = !inlineValue || value == "true";
             known = true;
         }
@@ -180,9 +193,9 @@ void applyOptions(Options& o, const std::vector<std::string>& arguments) {
         }
         if (!known) {
             if (!arg.starts_with("-"))
-                throw OptionError("unexpected argument '" + std::string(arg) +
+                throw OptionError("unexpected argument '" + host::excerpt(arg) +
                                   "' (the game takes options only)");
-            throw OptionError("unknown option " + std::string(name));
+            throw OptionError("unknown option " + host::excerpt(name));
         }
     }
 }
@@ -248,5 +261,5 @@ const char* usage() {
            "Exit status: 0 the game ended or --until was reached; 1 an error; 2 a bad\n"
            "option, script, config file or output file; 3 a headless script ran out\n"
            "while the game waited for a key; 128 + N the signal N (SIGTERM, SIGHUP,\n"
-           "SIGINT) ended it.\n";
+           "SIGINT) ended it (a lost window display ends it as SIGHUP does).\n";
 }

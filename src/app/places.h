@@ -27,8 +27,14 @@ std::string usualConfigPath(const Environment& environment);
 
 // The folder the user's data of all programs goes in: on a POSIX system
 // $XDG_DATA_HOME (~/.local/share when that is not set or not absolute), on
-// Windows %APPDATA%. Throws OptionError, naming `option`, when there is none.
-std::string userDataDirectory(const Environment& environment, const std::string& option);
+// Windows %APPDATA%. `madeBelow` is what is never made for the table: the
+// home (or, for a data directory outside it, the directory that holds it),
+// %APPDATA% itself. Throws OptionError, naming `option`, when there is none.
+struct DataDirectory {
+    std::string path;
+    std::string madeBelow;
+};
+DataDirectory userDataDirectory(const Environment& environment, const std::string& option);
 
 // Started by a double click rather than from a console: Explorer on
 // Windows. (The Linux desktop menu says so itself, with --xdg-scores.) A

@@ -68,13 +68,13 @@ std::string usualConfigPath(const Environment& environment) {
     return appData.empty() ? std::string() : appData + "\\marlovex\\marlovex.conf";
 }
 
-std::string userDataDirectory(const Environment& environment, const std::string& option) {
+DataDirectory userDataDirectory(const Environment& environment, const std::string& option) {
     const std::string appData = absolute(environment("APPDATA"));
     if (appData.empty())
         throw OptionError(option +
                           ": no data folder (APPDATA is not set); give the table's place with "
                           "--scores FILE");
-    return appData;
+    return {appData, appData};
 }
 
 // Explorer starts a console program in a console of its own, which then has

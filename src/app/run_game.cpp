@@ -173,7 +173,8 @@ int runGame(host::Host& inner, const Options& options, std::vector<host::KeyEven
         } else {
             host.takeSnapshotsAtEnd(pc::machineTime(), pc::frame());
         }
-        host.reportMissedSnapshots(pc::machineTime());
+        if (host.reportMissedSnapshots(pc::machineTime()) && outcome.status == 0)
+            outcome.status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "marlovex: %s\n", e.what());
         if (outcome.status == 0) outcome.status = 1;

@@ -10,8 +10,10 @@ pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& env
         place.path = options.scores;
         place.anyLetterCase = false;
     } else if (options.xdgScores) {
-        place.path = userDataDirectory(environment, "--xdg-scores") + "/marlovex/" + place.path;
+        const DataDirectory data = userDataDirectory(environment, "--xdg-scores");
+        place.path = data.path + "/marlovex/" + place.path;
         place.makeDirectory = true;
+        place.madeBelow = data.madeBelow;
     }
     return place;
 }

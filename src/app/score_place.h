@@ -13,7 +13,9 @@
 // whatever the speed: the player named it. --xdg-scores: the speed's table
 // in marlovex/ of the user's data directory ($XDG_DATA_HOME, by default
 // ~/.local/share; %APPDATA% on Windows), the directory made when the table is
-// first written. Neither: the speed's table in the current directory, as the
-// game always kept scores.dat, found in any letter case (SCORES-HARD.DAT too).
+// first written, but never the home it is in (or, for a data directory
+// outside the home, the directory that holds it; on Windows %APPDATA%
+// itself). Neither: the speed's table in the current directory, as the game
+// always kept scores.dat, found in any letter case (SCORES-HARD.DAT too).
 // Throws OptionError when --xdg-scores finds no home directory.
 pc::ScoreFilePlace scoreFilePlace(const Options& options, const Environment& environment);

@@ -85,20 +85,20 @@ KeyMap::KeyMap() {
 void KeyMap::add(std::string_view mapping) {
     const std::size_t eq = mapping.find('=');
     if (eq == std::string_view::npos)
-        throw KeyMapError("expected HOST=PC (two key names), not '" + std::string(mapping) + "'");
+        throw KeyMapError("expected HOST=PC (two key names), not '" + excerpt(mapping) + "'");
     const std::string_view from = trimmed(mapping.substr(0, eq));
     const std::string_view to = trimmed(mapping.substr(eq + 1));
     std::optional<KeyEvent> target;
     if (!sameName(to, "None")) {
         target = keyByName(to);
-        if (!target) throw KeyMapError("unknown PC key '" + std::string(to) + "'");
+        if (!target) throw KeyMapError("unknown PC key '" + excerpt(to) + "'");
     }
     if (std::optional<PadControl> control = padByName(from)) {
         pad_[static_cast<std::size_t>(*control)] = target;
         return;
     }
     std::optional<KeyEvent> source = keyByName(from);
-    if (!source) throw KeyMapError("unknown host key '" + std::string(from) + "'");
+    if (!source) throw KeyMapError("unknown host key '" + excerpt(from) + "'");
     keys_[index(*source)] = {true, target};
 }
 

@@ -48,7 +48,7 @@ void RunHost::cut(Nanos at) {
     inner_.cut(at);
 }
 
-void RunHost::reportMissedSnapshots(Nanos end) const {
+bool RunHost::reportMissedSnapshots(Nanos end) const {
     for (std::size_t i = taken_; i < snapshots_.size(); ++i) {
         const Snapshot& s = snapshots_[i];
         if (s.at > end) {
@@ -64,6 +64,7 @@ void RunHost::reportMissedSnapshots(Nanos end) const {
                          formatMilliseconds(end).c_str());
         }
     }
+    return taken_ < snapshots_.size();
 }
 
 void RunHost::takeSnapshots(Nanos now, const Frame& frame) {

@@ -47,8 +47,9 @@ class RunHost : public Host {
         if (nextSnapshot() == end) takeSnapshots(end, frame);
     }
 
-    // Says on stderr which snapshots the run did not live to see.
-    void reportMissedSnapshots(Nanos end) const;
+    // Says on stderr which snapshots the run did not live to see; true when
+    // there was one (an output that could not be written).
+    bool reportMissedSnapshots(Nanos end) const;
 
   private:
     Nanos nextSnapshot() const {

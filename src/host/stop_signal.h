@@ -11,6 +11,11 @@ namespace host {
 // Installs the handlers (once, at program start).
 void installStopSignals();
 
+// Something other than a signal ends the run as `signal` would (the window's
+// display was lost: a hang-up). Safe inside a signal handler and inside a
+// library's callback; the first stop noted wins.
+void stopAsOnSignal(int signal);
+
 // The signal that asked the program to stop, or 0.
 int stopSignal();
 

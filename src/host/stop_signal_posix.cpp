@@ -31,6 +31,10 @@ void installStopSignals() {
     }
 }
 
+void stopAsOnSignal(int signal) {
+    noteStopSignal(signal);
+}
+
 int stopSignal() {
     return received;
 }

@@ -10,6 +10,8 @@ const char* errorMessage(int number) {
             return "Overflow";
         case 7:
             return "Out of memory";
+        case 24:
+            return "Device timeout";
         case 52:
             return "Bad file name or number";
         case 53:

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/devices.h"
@@ -128,6 +129,11 @@ bool waitUntil(Nanos deadline, bool endOnKeyDown) {
         if (core.now >= deadline) return false;
         detail::waitStep(deadline);
     }
+}
+
+void followRealTime(std::chrono::nanoseconds pause) {
+    std::this_thread::sleep_for(pause);
+    waitUntil(machine.host->realTimeNow(core.now), false);
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // Machine time: the one time base of the period PC. It moves only by the cost
 // each platform call charges (costs.h) and by waits. Every key event, the
 // 18.2 Hz tick, timerSeconds and the sound queue live on it.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,9 @@ struct ScoreFilePlace {
     // The directory (and its parents) is made when the table is first
     // written: the standard place under the user's data directory.
     bool makeDirectory = false;
+    // With makeDirectory: the directory that must be there already, and is
+    // never made (the user's home); only those below it are made.
+    std::string madeBelow = {};
 };
 
 struct MachineConfig {
@@ -64,6 +68,13 @@ void enter(Nanos referenceCost);
 // honoured (a pause holds the wait; the deadline may pass meanwhile); no
 // handler runs. Returns true when a key-down ended the wait.
 bool waitUntil(Nanos deadline, bool endOnKeyDown);
+
+// The machine waits on something outside it (another process): `pause` of
+// real time passes, in a headless run too, and machine time follows real
+// time. The host is served meanwhile as in any wait (keys are marked, the
+// window repaints; a stop signal or a closed window ends the run); no
+// handler runs.
+void followRealTime(std::chrono::nanoseconds pause);
 
 // Brings key events up to the present; called when machine time crosses the
 // next sync point (so the idle cost is one comparison).

@@ -19,6 +19,7 @@ void runCommandShell() {
 
 #else
 
+#include <optional>
 #include <string>
 
 #include "platform/costs.h"
@@ -41,10 +42,14 @@ constexpr int kPassMilliseconds = 10;
 // still get through while a program floods the terminal.
 constexpr std::size_t kOutputPerPass = 1 << 16;
 
-// A headless run whose script has run out while the shell sits silent would
-// wait for ever: after this much real time without output it ends, as any
-// wait for a key with no keys left does.
-constexpr int kSilentPassesBeforeExhausted = 200;  // 2 s
+// A headless run whose script has run out would wait for ever on a shell
+// that does not leave by itself, since nobody will type EXIT: it ends, as any
+// wait for a key with no keys left does, once the shell has been quiet this
+// long (real time, which machine time follows here)...
+constexpr Nanos kQuietBeforeExhausted = 2'000'000'000;
+// ...or has run this long after the last key, quiet or not: a program that
+// floods the terminal is never quiet.
+constexpr Nanos kRunBeforeExhausted = 5'000'000'000;
 
 }  // namespace
 
@@ -62,7 +67,8 @@ void runCommandShell() {
     ShellProcess shell(Terminal::kTermName);
     RawKeys keys;
     std::string output, input;
-    int silentPasses = 0;
+    Nanos lastOutput = machineTime();
+    std::optional<Nanos> keysEnded;
     for (;;) {
         bool alive = shell.running();
         bool open = true;
@@ -85,9 +91,13 @@ void runCommandShell() {
         // it is reaped on the way out).
         if (!open) return;
         if (!alive) input.clear();
-        silentPasses = output.empty() ? silentPasses + 1 : 0;
-        if (silentPasses > kSilentPassesBeforeExhausted && currentHost().keysExhausted())
-            throw host::RunEnd{3, "script-exhausted"};
+        if (!output.empty()) lastOutput = machineTime();
+        if (currentHost().keysExhausted()) {
+            if (!keysEnded) keysEnded = machineTime();
+            if (machineTime() - lastOutput > kQuietBeforeExhausted ||
+                machineTime() - *keysEnded > kRunBeforeExhausted)
+                throw host::RunEnd{3, "script-exhausted"};
+        }
         shell.waitForOutput(kPassMilliseconds);
         // Machine time follows real time while a real process runs. The
         // host presents the screen and delivers keys here; no trap handler

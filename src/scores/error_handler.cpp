@@ -2,6 +2,7 @@
 // every other failure shows its number and ends the program.
 #include "scores/error_handler.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/error.h"
@@ -14,6 +15,16 @@ namespace {
 constexpr std::int16_t kFileNotFound = 53;
 
 std::int16_t errorNumber = 0;
+std::string errorDetail;
+
+// The screen's words are the game's own and tell the player to delete
+// SCORES.DAT whatever the failure; the terminal hears what the system said,
+// which names the file at fault and what of this game was lost.
+void tellTheTerminal() {
+    std::fprintf(stderr, "marlovex: error %d (%s)%s%s\n", errorNumber,
+                 pc::errorMessage(errorNumber), errorDetail.empty() ? "" : ": ",
+                 errorDetail.c_str());
+}
 
 }  // namespace
 
@@ -28,6 +39,7 @@ void runWithErrorHandler(const std::function<void()>& operation) {
             return;
         } catch (const pc::Error& e) {
             errorNumber = e.number;
+            errorDetail = e.detail;
         }
         handleScoreFileError();
     }
@@ -49,8 +61,10 @@ void handleScoreFileError() {
                 // the way every other file failure is, on the error screen,
                 // so the player sees it and can write it down.
                 errorNumber = e.number;
+                errorDetail = e.detail;
             }
         }
+        tellTheTerminal();
         pc::clearScreen();
         pc::setScreenMode(0);
         pc::setTextWidth(80);

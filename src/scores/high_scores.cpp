@@ -6,6 +6,7 @@
 
 #include "flow/game_state.h"
 #include "platform/draw.h"
+#include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -97,10 +98,18 @@ void showHighScores() {
         // another game may have added its own since the read above. With
         // no other game the table is the one read above.
         const HighScoreEntry entry = highScoreSlots[4];
-        highScoreSlots = updateScoreFile(highScoreSlots, [&](HighScoreTable& slots) {
-            slots[4] = entry;
-            sortScoreSlots(slots);
-        });
+        try {
+            highScoreSlots = updateScoreFile(highScoreSlots, [&](HighScoreTable& slots) {
+                slots[4] = entry;
+                sortScoreSlots(slots);
+            });
+        } catch (pc::Error& e) {
+            // The table is rewritten whole or not at all: what a failure
+            // loses is this game's entry, and the player hears which.
+            e.detail += "; this game's entry, " + std::to_string(entry.points) + " points for '" +
+                        messageExcerpt(entry.name) + "', is not in the table";
+            throw;
+        }
 
         pc::clearScreen();
         drawTitleBox();

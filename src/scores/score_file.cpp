@@ -1,5 +1,7 @@
 // SCORES.DAT as the game uses it: read at the start, rewritten under a lock
 // after the name entry, and a default table for the error handler.
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,36 @@ const pc::ScoreFilePlace& place() {
     return pc::machineConfig().scoreFile;
 }
 
+constexpr int kLockPatienceSeconds = static_cast<int>(kTableLockPatience / 1'000'000'000);
+// How often the lock is tried meanwhile; the window and the signals are
+// served between two tries.
+constexpr std::chrono::milliseconds kLockRetry{10};
+// Two games finishing together wait on each other for milliseconds; a wait
+// longer than this is told on the terminal, so that a player there learns
+// why the game stands.
+constexpr pc::Nanos kLockNotice = 500'000'000;
+
+// The lock is waited for in real time, since another process holds it, in
+// a headless run too; machine time follows.
+void takeLock(TableLock& lock) {
+    const pc::Nanos start = pc::machineTime();
+    bool told = false;
+    while (!lock.tryTake()) {
+        const pc::Nanos waited = pc::machineTime() - start;
+        if (waited >= kLockNotice && !told) {
+            told = true;
+            std::fprintf(stderr,
+                         "marlovex: %s is held by another process; waiting up to %d s for it\n",
+                         lock.lockPath().c_str(), kLockPatienceSeconds);
+        }
+        if (waited >= kTableLockPatience)
+            pc::raiseError(kDeviceTimeout, lock.lockPath() + " has been held by another process " +
+                                               "for " + std::to_string(kLockPatienceSeconds) +
+                                               " s; the table is as it was");
+        pc::followRealTime(kLockRetry);
+    }
+}
+
 }  // namespace
 
 HighScoreTable readScoreFile() {
@@ -30,7 +62,8 @@ void replaceScoreFile(std::string_view bytes) {
 HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
                                const std::function<void(HighScoreTable&)>& addEntry) {
     makeScoreDirectory();
-    const TableLock lock(place().path);
+    TableLock lock(place().path);
+    takeLock(lock);
     HighScoreTable slots = readAtStart;
     try {
         slots = readScoreFile();
@@ -48,7 +81,8 @@ HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
 // the second's default table replace the first's finished one.
 void writeDefaultScoreFile() {
     makeScoreDirectory();
-    const TableLock lock(place().path);
+    TableLock lock(place().path);
+    takeLock(lock);
     // A table there now (a link is taken for what it names; a link to
     // nothing still gets the default written through it).
     if (namesAFile(scoreFilePath())) return;

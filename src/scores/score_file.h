@@ -41,6 +41,10 @@ HighScoreTable parseScoreRecords(std::string_view bytes);
 // for one outside the signed 32-bit range.
 std::int32_t scorePoints(std::string_view text);
 
+// At most the first 40 bytes of a text from the file or of a name, with
+// every byte that is not printable ASCII as \xNN, for the messages on stderr.
+std::string messageExcerpt(std::string_view text);
+
 // The path of the table as it is found now: the machine's score file place,
 // or an existing SCORES.DAT of another letter case beside it.
 std::string scoreFilePath();
@@ -60,11 +64,20 @@ void replaceScoreFile(std::string_view bytes);
 // the table depends on exactly this exchange sort.
 void sortScoreSlots(HighScoreTable& slots);
 
+// Another game holds the lock on the table for the few milliseconds of its
+// rewrite. A lock held for seconds is held by something else: a game that
+// hangs, or anyone who may open the lock file, as every player of a shared
+// table can. Waiting on it for ever would freeze this game with its window;
+// after this long (real time, nanoseconds) the game gives up with error 24,
+// "Device timeout", and the table as it was. The host is served meanwhile.
+inline constexpr std::int64_t kTableLockPatience = 5'000'000'000;
+
 // The rewrite after name entry, safe against another game finishing at the
 // same time: under a lock on the table, the table is read again as it is on
 // the disk now (another game may have added its entry since `readAtStart`),
 // `addEntry` puts this game's entry into it, and it is written. Returns the
-// table as written.
+// table as written. Throws pc::Error 24 when another process holds the lock
+// for kTableLockPatience.
 HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
                                const std::function<void(HighScoreTable&)>& addEntry);
 

@@ -10,6 +10,7 @@
 namespace scorefile {
 
 // Numbers the error screen shows (the period's numbering of failures).
+inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kOverflow = 6;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIoError = 57;
@@ -43,13 +44,26 @@ void replaceTableFile(const std::string& path, std::string_view bytes);
 void makeScoreDirectory();
 
 // The advisory lock two games take on the table from reading it again to
-// renaming the new one over it, held for the life of the object.
+// renaming the new one over it, held from a successful tryTake() to the end
+// of the object's life. Taking it never waits: how long to try again, and
+// what the host does meanwhile, is the same on every system
+// (score_file.cpp).
 class TableLock {
   public:
     explicit TableLock(const std::string& tablePath);
     ~TableLock();
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
+
+    // Takes the lock unless another process holds it; true when this object
+    // holds it now (or where there is nothing that could carry a lock, and
+    // the write that follows reports why). Throws pc::Error 75 for a lock
+    // file that is not a plain file (a link, a pipe, a directory), which is
+    // neither followed nor waited on, and names the lock file in its detail.
+    bool tryTake();
+
+    // The file that carries the lock, for the messages.
+    const std::string& lockPath() const;
 
     struct Held;
 

@@ -56,24 +56,34 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
-// In a directory where everyone may add files but only their owners may
-// remove them (/tmp), anyone can plant a link named like the table and
-// aim the game's write at a file of the player's. A link there is followed
-// only when it and the file it names belong to the user running the game.
-// Returns the file the link names when it is followed in such a directory,
-// so that the caller can check that it opened that very file.
+// A directory that others than the player may write: everyone (/tmp, with
+// or without the sticky bit), its group (a shared group directory), or a
+// user who owns it (root's game in a player's directory). Root is trusted,
+// as the system trusts it.
+bool othersMayWrite(const struct stat& directory) {
+    if ((directory.st_mode & (S_IWOTH | S_IWGRP)) != 0) return true;
+    return directory.st_uid != ::geteuid() && directory.st_uid != 0;
+}
+
+// In a directory others may write, anyone of them can plant a link named
+// like the table and aim the game's write at a file of the player's. A link
+// there is followed only when it and the file it names belong to the user
+// running the game. Returns the file the link names when it is followed in
+// such a directory, so that the caller can check that it opened that very
+// file.
 std::optional<struct stat> checkSharedDirectoryLink(const std::string& path) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
     struct stat directory {};
     if (::stat(directoryOf(path).c_str(), &directory) != 0) return std::nullopt;
-    if ((directory.st_mode & S_ISVTX) == 0 || (directory.st_mode & S_IWOTH) == 0)
-        return std::nullopt;
+    if (!othersMayWrite(directory)) return std::nullopt;
     struct stat target {};
     const bool targetExists = ::stat(path.c_str(), &target) == 0;
     if (link.st_uid != ::geteuid() || (targetExists && target.st_uid != ::geteuid()))
-        pc::raiseError(kPermissionDenied, "will not follow " + path +
-                                              ": a link of another user in a shared directory");
+        pc::raiseError(kPermissionDenied,
+                       "will not follow " + path +
+                           ": a link of another user, or to another user's file, in a directory "
+                           "others may write");
     if (!targetExists) return std::nullopt;
     return target;
 }
@@ -155,7 +165,15 @@ std::string readTableBytes(const std::string& path) {
 void makeScoreDirectory() {
     if (!place().makeDirectory) return;
     const std::string directory = directoryOf(place().path);
-    for (std::size_t at = 1; at <= directory.size(); ++at) {
+    std::size_t from = 1;
+    if (const std::string& base = place().madeBelow; !base.empty()) {
+        struct stat st {};
+        if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            pc::raiseError(kPathNotFound, "the directory " + base +
+                                              " is not there, and is not made for the table");
+        from = base.size() + 1;
+    }
+    for (std::size_t at = from; at <= directory.size(); ++at) {
         if (at != directory.size() && directory[at] != '/') continue;
         const std::string part = directory.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)

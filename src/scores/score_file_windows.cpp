@@ -137,8 +137,17 @@ void makeScoreDirectory() {
         if (separator(path[i])) last = i;
     }
     if (last == std::string::npos) return;
-    // Each folder from the first below the drive (or share) down.
-    for (std::size_t at = 1; at <= last; ++at) {
+    // Each folder from the first below the drive (or share, or the one never
+    // made for the table) down.
+    std::size_t from = 1;
+    if (const std::string& base = place().madeBelow; !base.empty()) {
+        const DWORD a = attributesOf(base);
+        if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            pc::raiseError(kPathNotFound, "the directory " + base +
+                                              " is not there, and is not made for the table");
+        from = base.size() + 1;
+    }
+    for (std::size_t at = from; at <= last; ++at) {
         if (at != last && !separator(path[at])) continue;
         if (separator(path[at - 1]) || path[at - 1] == ':') continue;
         const std::string part = path.substr(0, at);

@@ -17,23 +17,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// At most the first 40 bytes of a text from the file, with every byte that
-// is not printable ASCII as \xNN, for the messages on stderr.
-std::string excerpt(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text.substr(0, 40)) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    if (text.size() > 40) out += "...";
-    return out;
-}
-
 // The reader of one file's bytes, field by field.
 class RecordReader {
   public:
@@ -108,12 +91,29 @@ class RecordReader {
 
 }  // namespace
 
+std::string messageExcerpt(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 40)) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    if (text.size() > 40) out += "...";
+    return out;
+}
+
 std::int32_t scorePoints(std::string_view text) {
     const auto notANumber = [&] {
         pc::raiseError(kPathFileAccessError,
-                       "the points of a record are not a number: " + excerpt(text));
+                       "the points of a record are not a number: " + messageExcerpt(text));
     };
-    const auto overflow = [&] { pc::raiseError(kOverflow, "points too large: " + excerpt(text)); };
+    const auto overflow = [&] {
+        pc::raiseError(kOverflow, "points too large: " + messageExcerpt(text));
+    };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (text.empty()) return 0;
     std::size_t i = 0;

@@ -18,12 +18,7 @@ namespace scorefile {
 // the folder takes no new file, the table itself carries the lock.
 struct TableLock::Held {
     explicit Held(const std::string& tablePath)
-        : lockFile_(tablePath + ".lock"), carrier_(lockFile_) {
-        for (;;) {
-            if (tryTake()) return;
-            Sleep(10);
-        }
-    }
+        : lockFile_(tablePath + ".lock"), carrier_(lockFile_) {}
     ~Held() {
         if (file_ != INVALID_HANDLE_VALUE) {
             OVERLAPPED at{};
@@ -32,7 +27,8 @@ struct TableLock::Held {
         }
     }
 
-    // False when another process holds the lock.
+    // False when another process holds the lock. Taking it never waits:
+    // how long to try again is the same on every system (score_file.cpp).
     bool tryTake() {
         if (file_ != INVALID_HANDLE_VALUE || unlockable_) return true;
         HANDLE h = INVALID_HANDLE_VALUE;
@@ -40,6 +36,14 @@ struct TableLock::Held {
             h = openPlainFile(lockFile_, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, true);
             carrier_ = lockFile_;
         } catch (const pc::Error& e) {
+            // A link, a junction or a folder at the lock file's name is
+            // neither followed nor waited on.
+            if (e.number == kPathFileAccessError ||
+                (e.number == kPermissionDenied && lockFileIsALink()))
+                pc::raiseError(kPathFileAccessError,
+                               lockFile_ +
+                                   " is not a lock file: remove it and play again (the "
+                                   "table is as it was)");
             if (e.number != kPermissionDenied && e.number != kPathNotFound) throw;
             // A folder that takes no new file: the table carries the lock.
             carrier_ = scoreFilePath();
@@ -61,6 +65,11 @@ struct TableLock::Held {
         return true;
     }
 
+    bool lockFileIsALink() const {
+        const DWORD a = GetFileAttributesW(host::wideText(lockFile_).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+
     const std::string lockFile_;
     std::string carrier_;  // the lock file, or the table where there is none
     bool unlockable_ = false;
@@ -69,5 +78,13 @@ struct TableLock::Held {
 
 TableLock::TableLock(const std::string& tablePath) : held_(std::make_unique<Held>(tablePath)) {}
 TableLock::~TableLock() = default;
+
+bool TableLock::tryTake() {
+    return held_->tryTake();
+}
+
+const std::string& TableLock::lockPath() const {
+    return held_->carrier_;
+}
 
 }  // namespace scorefile

@@ -1,5 +1,6 @@
 // The command line, and whole runs of the real program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -152,7 +154,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"--script /proc/self/mem",
                    "cannot read the script /proc/self/mem: Input/output error"},
         BadCommand{"--script /dev/zero",
-                   "cannot read the script /dev/zero: it is larger than 64 MiB"}));
+                   "cannot read the script /dev/zero: it is larger than 64 MiB"},
+        // A file option with an empty name names no file: it is not taken
+        // for the option not given.
+        BadCommand{"--config ''", "--config expects a file name, not ''"},
+        BadCommand{"--config=", "--config expects a file name, not ''"},
+        BadCommand{"--record ''", "--record expects a file name, not ''"},
+        BadCommand{"--dump-state ''", "--dump-state expects a file name, not ''"},
+        BadCommand{"--audio-out=", "--audio-out expects a file name, not ''"},
+        BadCommand{"--script ''", "--script expects a file name, not ''"},
+        // No option takes a sign, "-0" no more than "-1".
+        BadCommand{"--volume -0", "--volume expects a percentage from 0 to 100, not '-0'"},
+        BadCommand{"--scale +2", "--scale expects a whole number from 1 to 16, not '+2'"},
+        BadCommand{"--clock -1:00:00", "--clock expects a time of day HH:MM:SS, not '-1:00:00'"},
+        // One file for two things: the later would overwrite the earlier.
+        BadCommand{"--record d.json",
+                   "--record and --dump-state name the same file, d.json: every output needs a "
+                   "file of its own"},
+        BadCommand{"--audio-out ./d.json", "--audio-out and --dump-state name the same file"},
+        BadCommand{"--record \"$PWD/d.json\"", "--record and --dump-state name the same file"},
+        BadCommand{"--snapshot 10:a.png --snapshot 20:a.png",
+                   "two --snapshot options name the same file, a.png"},
+        BadCommand{"--record scores.dat",
+                   "--record scores.dat names the high score table: it would be overwritten"},
+        BadCommand{"--audio-out SCORES.DAT", "--audio-out SCORES.DAT names the high score table"},
+        BadCommand{"--scores t.dat --snapshot 5:t.dat",
+                   "--snapshot t.dat names the high score table"},
+        BadCommand{"--script keys.txt --record keys.txt",
+                   "--record keys.txt names the --script file: it would be overwritten"},
+        // A name from the command line is quoted short and escaped.
+        BadCommand{"--map \"Z=$(printf 'A%.0s' $(seq 100000))\"",
+                   "--map Z=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...: unknown PC key "
+                   "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...'"},
+        BadCommand{"--map \"$(printf 'Z=\\033[2J\\001')\"",
+                   "--map Z=\\x1B[2J\\x01: unknown PC key '\\x1B[2J\\x01'"}));
 
 // An output that exists read-only is its owner's to keep, for every option.
 TEST_F(Program, AReadOnlyOutputIsRefusedAndKept) {
@@ -191,12 +226,13 @@ TEST_F(Program, AnOutputThatCannotBeWrittenIsAnErrorAndTheOldFileStays) {
 }
 
 // A snapshot the run did not live to take is named with the time it was due
-// and the time the run ended; one that could not be written says why, once,
-// and is not reported as missed.
+// and the time the run ended, and is an output that could not be written;
+// one that could not be written says why, once, and is not reported as
+// missed.
 TEST_F(Program, SnapshotsThatWereNotTaken) {
     Outcome r =
         run("--headless --test-card --until 40 --snapshot 40:end.png --snapshot 60000:late.png");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(exists("end.png"));
     EXPECT_FALSE(exists("late.png"));
     const std::string said = "marlovex: no snapshot late.png: the run ended at ";
@@ -439,6 +475,57 @@ TEST_F(Program, ABadConfigFileIsNamedAndNothingRuns) {
     }
 }
 
+// Only a regular file of at most a mebibyte is read as the config file,
+// and at once: a link to an endless device, a pipe (which would wait for a
+// writer), a file too large or one whose reading fails is named with the
+// reason, and nothing runs.
+TEST_F(Program, AConfigFileIsReadOnlyWhenItIsAPlainFileOfAtMostAMebibyte) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> make;  // the usual file
+        std::string arguments;
+        std::string file;  // as the message names it; empty: the usual file
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "",
+         "", "it is not a regular file"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "", "",
+         "it is not a regular file"},
+        {"a directory", [](const fs::path& p) { fs::create_directories(p); }, "", "",
+         "it is a directory"},
+        {"a comment line over a mebibyte",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << "# " << std::string(1 << 20, 'x') << "\n";
+         },
+         "", "", "it is larger than 1 MiB: not a config file"},
+        {"a file whose reading fails", nullptr, "--config /proc/self/mem", "/proc/self/mem",
+         "Input/output error"},
+        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "", "",
+         "No such file or directory"},
+    };
+    const fs::path usual = dir / kUsual;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(usual);
+        fs::create_directories(usual.parent_path());
+        if (c.make) c.make(usual);
+        Outcome r = run("--headless --dump-state d.json " + c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "marlovex: cannot read the config file " +
+                             (c.file.empty() ? usual.string() : c.file) + ": " + c.reason + "\n");
+        EXPECT_FALSE(exists("d.json")) << "the game ran";
+    }
+    // A config file of exactly a mebibyte is still one.
+    fs::remove_all(usual);
+    std::ofstream(usual, std::ios::binary)
+        << "skip-opening\n# " << std::string((1 << 20) - 16, 'x') << "\n";
+    ASSERT_EQ(fs::file_size(usual), 1u << 20);
+    Outcome r = run("--headless --until 10000 --dump-state d.json");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read("d.json").find("\"enemyDamageLimit\": 6,"), std::string::npos);
+}
+
 // A record names everything that shaped its run, wherever it came from, and
 // leaves the replaying player's own config file out of the replay.
 TEST_F(Program, ARecordReplaysWithoutTheReplayersConfigFile) {
@@ -592,6 +679,32 @@ TEST_F(Program, NoShellStartsNoProcessAndExitReturns) {
         EXPECT_FALSE(exists("home/ran")) << "a shell ran";
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     }
+}
+
+// A headless run whose shell floods its terminal ends all the same once the
+// script has run out (nobody will type EXIT): status 3, as with a quiet
+// shell, the shell's session and its start-up file gone.
+TEST_F(Program, AShellThatFloodsItsTerminalEndsARunWhoseScriptRanOut) {
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "home");
+    write("flood.sh", "#!/bin/sh\necho $$ > \"$HOME/shell.pid\"\nexec yes flood\n");
+    fs::permissions(dir / "flood.sh", fs::perms(0755));
+    write("keys.txt", "1000 tap F2\n");
+    // (--until only ends a run that would never end.)
+    Outcome r =
+        run("--headless --skip-opening --script keys.txt --until 60000 --dump-state d.json",
+            "TMPDIR='" + (dir / "tmp").string() + "' SHELL='" + (dir / "flood.sh").string() + "'");
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string json = read("d.json");
+    EXPECT_NE(json.find("\"exitReason\": \"script-exhausted\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"screenMode\": 0,"), std::string::npos) << "not in the shell: " << json;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the shell's start-up file";
+    const std::string shell = read("home/shell.pid");
+    ASSERT_FALSE(shell.empty()) << "the shell did not start";
+    const std::string stat =
+        testsupport::readFile("/proc/" + std::to_string(std::atoi(shell.c_str())) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos)
+        << "the flooding shell is still there: " << stat;
 }
 
 // A record replays on the cost model it names: the same keys reach the

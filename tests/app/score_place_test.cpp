@@ -1,8 +1,13 @@
 // Where the high score table lives: the options and the environment that
 // choose the place, and the real program keeping its table there, alone and
 // with many games finishing together in one directory.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,9 +15,11 @@
 #include <optional>
 
 #include "../scores/ending_fixture.h"
+#include "../support/lock_holder.h"
 #include "../support/process.h"
 #include "app/options.h"
 #include "app/score_place.h"
+#include "platform/error.h"
 
 namespace ending_test {
 namespace {
@@ -27,73 +34,96 @@ TEST(ScorePlace, OptionsAndEnvironmentChooseTheTable) {
         std::string path;
         bool anyLetterCase;
         bool makeDirectory;
+        std::string madeBelow;  // the directory that is not made
     };
     const Case cases[] = {
-        {"from a terminal", {}, {{"HOME", "/home/p"}}, "scores.dat", true, false},
-        {"a file named", {"--scores", "t/high.dat"}, {}, "t/high.dat", false, false},
-        {"a file named, inline", {"--scores=/x/y"}, {}, "/x/y", false, false},
+        {"from a terminal", {}, {{"HOME", "/home/p"}}, "scores.dat", true, false, ""},
+        {"a file named", {"--scores", "t/high.dat"}, {}, "t/high.dat", false, false, ""},
+        {"a file named, inline", {"--scores=/x/y"}, {}, "/x/y", false, false, ""},
         {"the data directory",
          {"--xdg-scores"},
          {{"XDG_DATA_HOME", "/d/share"}, {"HOME", "/home/p"}},
          "/d/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/d"},
         {"the data directory with a slash at its end",
          {"--xdg-scores"},
-         {{"XDG_DATA_HOME", "/d/share//"}},
+         {{"XDG_DATA_HOME", "/d/share//"}, {"HOME", "/home/p"}},
          "/d/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/d"},
+        {"a data directory in the home",
+         {"--xdg-scores"},
+         {{"XDG_DATA_HOME", "/home/p/.data"}, {"HOME", "/home/p"}},
+         "/home/p/.data/marlovex/scores.dat",
+         true,
+         true,
+         "/home/p"},
         {"no data directory: under home",
          {"--xdg-scores"},
          {{"HOME", "/home/p"}},
          "/home/p/.local/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/home/p"},
         {"an empty data directory: under home",
          {"--xdg-scores"},
          {{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}},
          "/home/p/.local/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/home/p"},
         {"a relative data directory is not used",
          {"--xdg-scores"},
          {{"XDG_DATA_HOME", "share"}, {"HOME", "/home/p"}},
          "/home/p/.local/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/home/p"},
         {"home is the root",
          {"--xdg-scores"},
          {{"HOME", "/"}},
          "/.local/share/marlovex/scores.dat",
          true,
-         true},
+         true,
+         "/"},
         // Each PC keeps its own table; normal's is the game's scores.dat.
-        {"normal by name", {"--difficulty", "normal"}, {}, "scores.dat", true, false},
-        {"easy", {"--difficulty=easy"}, {}, "scores-easy.dat", true, false},
-        {"hard", {"--difficulty", "hard"}, {}, "scores-hard.dat", true, false},
-        {"expert", {"--difficulty", "expert"}, {}, "scores-expert.dat", true, false},
-        {"a speed that is hard's", {"--speed", "150"}, {}, "scores-hard.dat", true, false},
-        {"a speed that is normal's", {"--speed", "125"}, {}, "scores.dat", true, false},
-        {"a speed no difficulty names", {"--speed", "100"}, {}, "scores-speed100.dat", true, false},
+        {"normal by name", {"--difficulty", "normal"}, {}, "scores.dat", true, false, ""},
+        {"easy", {"--difficulty=easy"}, {}, "scores-easy.dat", true, false, ""},
+        {"hard", {"--difficulty", "hard"}, {}, "scores-hard.dat", true, false, ""},
+        {"expert", {"--difficulty", "expert"}, {}, "scores-expert.dat", true, false, ""},
+        {"a speed that is hard's", {"--speed", "150"}, {}, "scores-hard.dat", true, false, ""},
+        {"a speed that is normal's", {"--speed", "125"}, {}, "scores.dat", true, false, ""},
+        {"a speed no difficulty names",
+         {"--speed", "100"},
+         {},
+         "scores-speed100.dat",
+         true,
+         false,
+         ""},
         {"hard in the data directory",
          {"--xdg-scores", "--difficulty", "hard"},
-         {{"XDG_DATA_HOME", "/d/share"}},
+         {{"XDG_DATA_HOME", "/d/share"}, {"HOME", "/home/p"}},
          "/d/share/marlovex/scores-hard.dat",
          true,
-         true},
+         true,
+         "/d"},
         {"a speed in the data directory",
          {"--speed", "333", "--xdg-scores"},
          {{"HOME", "/home/p"}},
          "/home/p/.local/share/marlovex/scores-speed333.dat",
          true,
-         true},
+         true,
+         "/home/p"},
         {"a file named is that file at any difficulty",
          {"--scores", "t/high.dat", "--difficulty", "hard"},
          {},
          "t/high.dat",
          false,
-         false},
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -105,6 +135,7 @@ TEST(ScorePlace, OptionsAndEnvironmentChooseTheTable) {
         EXPECT_EQ(place.path, c.path);
         EXPECT_EQ(place.anyLetterCase, c.anyLetterCase);
         EXPECT_EQ(place.makeDirectory, c.makeDirectory);
+        EXPECT_EQ(place.madeBelow, c.madeBelow);
     }
 }
 
@@ -243,11 +274,141 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         for (const std::string& name : files()) fs::remove(name);
+        // The player's home is there, as it is for every player.
+        fs::create_directories("home");
         const RunResult r = run(c.arguments, c.environment);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(files(), std::vector<std::string>{c.table}) << "the table and nothing else";
         EXPECT_TRUE(quitGamesTable(readFile(c.table))) << readFile(c.table);
+    }
+}
+
+// A home directory that is not there is not made for the table (a run with
+// HOME pointing nowhere would leave one behind, as root anywhere): the
+// error screen of a missing path, 76, and the terminal says which
+// directory. Below a home that is there, the directories are made.
+TEST_F(ProgramRuns, AHomeThatIsNotThereIsNotMade) {
+    const std::string gone = (directory.path() / "gone").string();
+    const std::string home = (directory.path() / "home").string();
+    struct Case {
+        const char* label;
+        std::vector<std::string> environment;
+        std::string table;  // none: the error screen
+    };
+    const Case cases[] = {
+        {"a home that is not there", {"XDG_DATA_HOME=", "HOME=" + gone}, ""},
+        {"a data directory in a directory that is not there",
+         {"XDG_DATA_HOME=" + gone + "/share", "HOME=" + home},
+         ""},
+        {"a data directory in the home",
+         {"XDG_DATA_HOME=" + home + "/data", "HOME=" + home},
+         "home/data/marlovex/scores.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("home");
+        fs::create_directories("home");
+        const RunResult r = run({"--xdg-scores"}, c.environment);
+        if (!c.table.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(files(), std::vector<std::string>{c.table});
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find("Please write the error number down for reference:  76\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err, "marlovex: error 76 (Path not found): the directory " + gone +
+                             " is not there, and is not made for the table\n");
+        EXPECT_FALSE(fs::exists(gone));
+        EXPECT_EQ(files(), std::vector<std::string>{});
+    }
+}
+
+// A game's stderr read as it comes, through a pipe in the file system.
+class LiveErrors {
+  public:
+    explicit LiveErrors(const fs::path& fifo) : fifo_(fifo) {
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+    ~LiveErrors() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LiveErrors(const LiveErrors&) = delete;
+    LiveErrors& operator=(const LiveErrors&) = delete;
+
+    // Once the game has opened its end (its Child is made).
+    void open() { fd_ = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC); }
+    // Reads until `text` has come; false when the game closed its end
+    // first, or nothing came for a minute.
+    bool awaitText(const std::string& text) {
+        while (said_.find(text) == std::string::npos)
+            if (!readMore()) return false;
+        return true;
+    }
+    // Everything it said, once it closed its end (or fell silent for a
+    // minute).
+    const std::string& all() {
+        while (readMore()) {
+        }
+        return said_;
+    }
+
+  private:
+    bool readMore() {
+        if (fd_ < 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        char buffer[512];
+        const ssize_t n = ::poll(&p, 1, 60'000) > 0 ? ::read(fd_, buffer, sizeof buffer) : 0;
+        if (n <= 0) return false;
+        said_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    fs::path fifo_;
+    int fd_ = -1;
+    std::string said_;
+};
+
+// A lock held on the table by another process (`flock scores.dat.lock
+// sleep ...`) keeps the game waiting a few seconds at most, the terminal
+// told why, then its error screen 24: the table as it was, and the
+// terminal says that this game's entry is what was lost. Without a table
+// the wait comes before the name entry, for the default table.
+TEST_F(ProgramRuns, AHeldLockIsWaitedForABoundedTimeThenTheErrorScreen) {
+    const std::string old = fixture("three_records.dat");
+    for (bool table : {true, false}) {
+        SCOPED_TRACE(table ? "a table" : "no table");
+        for (const std::string& name : files()) fs::remove(name);
+        if (table) writeFile("scores.dat", old);
+        const testsupport::LockHolder holder("scores.dat.lock");
+        ASSERT_TRUE(holder.held()) << "flock(1) did not take the lock";
+        const RunResult r = run({"--dump-state", "d.json"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find("Please write the error number down for reference:  24\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string waiting =
+            "marlovex: scores.dat.lock is held by another process; waiting up to 5 s for it\n"
+            "marlovex: error 24 (Device timeout): scores.dat.lock has been held by another "
+            "process for 5 s; the table is as it was";
+        ASSERT_EQ(r.err.substr(0, waiting.size()), waiting) << r.err;
+        const std::string lost = r.err.substr(waiting.size());
+        if (table) {
+            const std::string state = readFile("d.json");
+            const std::size_t at = state.find("\"score\": ");
+            ASSERT_NE(at, std::string::npos) << state;
+            EXPECT_EQ(lost, "; this game's entry, " +
+                                std::to_string(std::atol(state.c_str() + at + 9)) +
+                                " points for '\\x1By\\x1By\\x1By\\x1By', is not in the table\n");
+            EXPECT_EQ(readFile("scores.dat"), old);
+            EXPECT_EQ(files(),
+                      (std::vector<std::string>{"d.json", "scores.dat", "scores.dat.lock"}));
+        } else {
+            EXPECT_EQ(lost, "\n");
+            EXPECT_EQ(files(), (std::vector<std::string>{"d.json", "scores.dat.lock"}));
+        }
     }
 }
 
@@ -285,6 +446,69 @@ TEST_F(ProgramRuns, AGameAtAnotherDifficultyKeepsItsOwnTable) {
             EXPECT_EQ(files(), std::vector<std::string>{c.written});
         }
     }
+}
+
+// SIGTERM, SIGINT and SIGHUP while the game waits for a held lock end it as
+// at any other time: 128 + the signal, the table as it was, nothing left.
+TEST_F(ProgramRuns, AStopSignalEndsTheWaitForALock) {
+    const std::string old = fixture("three_records.dat");
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        for (const std::string& name : files()) fs::remove(name);
+        fs::remove("wait.err");
+        writeFile("scores.dat", old);
+        const testsupport::LockHolder holder("scores.dat.lock");
+        ASSERT_TRUE(holder.held()) << "flock(1) did not take the lock";
+        LiveErrors errors(directory.path() / "wait.err");
+        const std::unique_ptr<testsupport::Child> game =
+            start({"--dump-state", "d.json"}, {}, "wait");
+        errors.open();
+        ASSERT_TRUE(errors.awaitText("waiting up to 5 s for it\n")) << errors.all();
+        ::kill(game->pid(), signal);
+        EXPECT_EQ(game->exitStatus(std::chrono::minutes(1)), 128 + signal) << errors.all();
+        EXPECT_EQ(errors.all().find("error 24"), std::string::npos) << errors.all();
+        EXPECT_NE(readFile("d.json").find("\"exitReason\": \"signal\""), std::string::npos);
+        EXPECT_EQ(readFile("scores.dat"), old);
+        EXPECT_EQ(files(), (std::vector<std::string>{"d.json", "scores.dat", "scores.dat.lock",
+                                                     "wait.out"}));
+    }
+}
+
+// In a directory everyone may write, without the sticky bit, user nobody
+// plants scores.dat as a link to root's file in root's private directory:
+// root's game does not write its table into that file (error screen 70, the
+// terminal says why), and the file is as it was.
+TEST_F(ProgramRuns, ALinkPlantedInADirectoryOthersWriteIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to plant the link as another user (nobody) with setpriv";
+    if (!testsupport::onPath("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    fs::permissions(directory.path(), fs::perms(0755));
+    fs::create_directories("shared");
+    fs::create_directories("private");
+    fs::permissions("shared", fs::perms(0777));
+    fs::permissions("private", fs::perms(0700));
+    const std::string mine = "root's own\n";
+    writeFile("private/mine", mine);
+    const std::string plant = "setpriv --reuid=65534 --regid=65534 --clear-groups ln -s '" +
+                              (directory.path() / "private/mine").string() + "' '" +
+                              (directory.path() / "shared/scores.dat").string() + "'";
+    ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+    struct stat link {};
+    ASSERT_EQ(::lstat("shared/scores.dat", &link), 0);
+    ASSERT_EQ(link.st_uid, 65534u) << "the link is not nobody's";
+
+    const RunResult r = run({"--scores", "shared/scores.dat"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Please write the error number down for reference:  70\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("marlovex: error 70 (Permission denied): will not follow "
+                         "shared/scores.dat: a link of another user"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile("private/mine"), mine);
+    ASSERT_EQ(::lstat("shared/scores.dat", &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 TEST_F(ProgramRuns, HelpAndManualPageNameThePlaces) {
@@ -343,9 +567,19 @@ TEST_F(ProgramRuns, ADamagedTableIsSaidAtStartAndShownAtTheEnd) {
         writeFile(c.name, old);
         const RunResult r = run({});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string(c.name) + " is damaged (error " + std::to_string(c.number) +
-                             "): the game will show its error screen at the end; delete it to "
-                             "start a new table\n");
+        // Said at the start, and again with the error screen at the end.
+        const std::string notice = std::string(c.name) + " is damaged (error " +
+                                   std::to_string(c.number) +
+                                   "): the game will show its error screen at the end; delete "
+                                   "it to start a new table\n";
+        EXPECT_EQ(r.err.substr(0, notice.size()), notice);
+        EXPECT_EQ(r.err.substr(notice.size())
+                      .rfind("marlovex: error " + std::to_string(c.number) + " (" +
+                                 pc::errorMessage(c.number) + "): ",
+                             0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
         EXPECT_NE(r.out.find("Please write the error number down for reference:  " +
                              std::to_string(c.number) + "\n"),
                   std::string::npos)

@@ -521,17 +521,29 @@ TEST_F(CommandShellTest, TheShellsOwnWaysOutLeaveToo) {
 }
 
 TEST_F(CommandShellTest, AHeadlessScriptThatRunsOutEndsTheRun) {
-    // Nobody will ever type EXIT: the run ends as any wait with no keys left.
-    script({{"echo waiting\r", 20}});
-    try {
-        pc::runCommandShell();
-        ADD_FAILURE() << "the shell returned";
-    } catch (const host::RunEnd& end) {
-        EXPECT_EQ(end.status, 3);
-        EXPECT_EQ(end.reason, "script-exhausted");
+    // Nobody will ever type EXIT: the run ends as any wait with no keys left,
+    // whether the shell sits quiet or floods its terminal (before --until).
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"echo waiting\r", "waiting"}, Case{"yes flood\r", "flood"}}) {
+        SCOPED_TRACE(c.typed);
+        // A host of its own: machine time follows real time from its start.
+        host_ = host::HeadlessHost{};
+        pc::resetMachine(host_, {.until = 10'000 * kMs});
+        pc::frame() = boxScreen();
+        script({{c.typed, 20}});
+        try {
+            pc::runCommandShell();
+            ADD_FAILURE() << "the shell returned";
+        } catch (const host::RunEnd& end) {
+            EXPECT_EQ(end.status, 3);
+            EXPECT_EQ(end.reason, "script-exhausted");
+        }
+        EXPECT_TRUE(printed(c.shown));
+        expectNothingLeft();
     }
-    EXPECT_TRUE(printed("waiting"));
-    expectNothingLeft();
 }
 
 TEST_F(CommandShellTest, OutputScrollsTheBoxAway) {

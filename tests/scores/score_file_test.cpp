@@ -9,14 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 
+#include "../support/lock_holder.h"
 #include "child_process.h"
 #include "ending_fixture.h"
 #include "platform/error.h"
 #include "scores/score_file.h"
+#include "scores/score_file_io.h"
 
 namespace ending_test {
 namespace {
@@ -148,6 +152,25 @@ TEST(ScoreFileErrors, SystemFailuresMapOntoTheScreenNumbers) {
     for (const Case& c : cases)
         EXPECT_EQ(scoreFileErrorNumber(c.systemError, c.creating), c.number)
             << std::strerror(c.systemError) << (c.creating ? " creating" : " reading");
+}
+
+// Every number the error screen can show for the table is explained to the
+// player, in the README's table and in the manual page; a missing table (53)
+// is never shown.
+TEST(ScoreFileErrors, EveryNumberShownIsExplainedInTheReadmeAndTheManual) {
+    std::set<int> shown = {scorefile::kOverflow, scorefile::kDeviceTimeout,
+                           scorefile::kInputPastEnd, scorefile::kPathFileAccessError};
+    for (int e = 1; e < 256; ++e)
+        for (bool creating : {false, true}) shown.insert(scoreFileErrorNumber(e, creating));
+    shown.erase(scorefile::kFileNotFound);
+    const std::string readme = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/README.md");
+    const std::string manual = readFile(std::string(MARLOVEX_SOURCE_DIR) + "/data/marlovex.6");
+    for (int number : shown) {
+        EXPECT_NE(readme.find("\n| " + std::to_string(number) + " | "), std::string::npos)
+            << number << " is not in the README's table of errors";
+        EXPECT_NE(manual.find("\n.B " + std::to_string(number) + "\n"), std::string::npos)
+            << number << " is not in the manual page's ERRORS";
+    }
 }
 
 class ScoreFileOnDisk : public ::testing::Test {
@@ -441,25 +464,31 @@ TEST_F(ScoreFileAt, RewriteKeepsTheOwnerAndOnlyThePermissionBits) {
     }
 }
 
-// In a sticky directory that everyone may write (/tmp), a link named
-// scores.dat may have been planted by another user: it is followed only
-// when it and the file it names are the player's own. Elsewhere a link is
-// followed as always.
+// In a directory that others may write (/tmp, sticky or not, a group's
+// shared directory, another user's directory), a link named scores.dat may
+// have been planted by one of them: it is followed only when it and the
+// file it names are the player's own. Elsewhere a link is followed as
+// always.
 TEST_F(ScoreFileAt, LinksInASharedDirectoryAreFollowedOnlyWhenTheyAreOurs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
     struct Case {
         const char* label;
         mode_t directoryMode;
+        uid_t directoryOwner;
         uid_t linkOwner;
         uid_t targetOwner;
         bool followed;
     };
     const Case cases[] = {
-        {"another's link in a shared directory", 01777, kNobody, 0, false},
-        {"our link to another's file in a shared directory", 01777, 0, kNobody, false},
-        {"our link to our file in a shared directory", 01777, 0, 0, true},
-        {"another's link in a sticky directory only we write", 01755, kNobody, 0, true},
-        {"another's link in a directory everyone writes, not sticky", 0777, kNobody, 0, true},
+        {"another's link in a shared directory", 01777, 0, kNobody, 0, false},
+        {"our link to another's file in a shared directory", 01777, 0, 0, kNobody, false},
+        {"our link to our file in a shared directory", 01777, 0, 0, 0, true},
+        {"another's link in a sticky directory only we write", 01755, 0, kNobody, 0, true},
+        {"another's link in a directory everyone writes, not sticky", 0777, 0, kNobody, 0, false},
+        {"our link to our file in a directory everyone writes", 0777, 0, 0, 0, true},
+        {"another's link in a directory its group writes", 0775, 0, kNobody, 0, false},
+        {"its owner's link in another user's directory", 0755, kNobody, kNobody, 0, false},
+        {"our link to our file in another user's directory", 0755, kNobody, 0, 0, true},
     };
     const std::string old = fixture("three_records.dat");
     for (const Case& c : cases) {
@@ -469,11 +498,116 @@ TEST_F(ScoreFileAt, LinksInASharedDirectoryAreFollowedOnlyWhenTheyAreOurs) {
         ASSERT_EQ(::chown("victim", c.targetOwner, c.targetOwner), 0);
         ASSERT_EQ(::symlink("victim", "scores.dat"), 0);
         ASSERT_EQ(::lchown("scores.dat", c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(".", c.directoryOwner, 0), 0);
         ASSERT_EQ(::chmod(".", c.directoryMode), 0);
         EXPECT_EQ(errorOf([] { readScoreFile(); }), c.followed ? 0 : 70);
         EXPECT_EQ(errorOf([] { replaceScoreFile("5,\"e\"\r\n"); }), c.followed ? 0 : 70);
         EXPECT_EQ(readFile("victim"), c.followed ? "5,\"e\"\r\n" : old);
+        ASSERT_EQ(::chown(".", 0, 0), 0);
         ASSERT_EQ(::chmod(".", 0755), 0);
+    }
+}
+
+// A lock that another process holds on the table (flock(1), as any player
+// of a shared table may take it) is waited for in real time, which machine
+// time follows, and only so long: then error 24, the table as it was (or
+// still none), and nothing left of this game. Once the lock is let go the
+// same rewrite goes through.
+TEST_F(ScoreFileAt, ALockHeldByAnotherProcessIsWaitedForABoundedTime) {
+    place({});
+    const std::string old = fixture("three_records.dat");
+    const auto rewrite = [] {
+        updateScoreFile({}, [](HighScoreTable& slots) { slots[4] = {9, "new"}; });
+    };
+    struct Case {
+        const char* label;
+        bool table;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"the rewrite after the name entry", true, rewrite},
+        {"the default table where there is none", false, [] { writeDefaultScoreFile(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : directoryEntries()) std::filesystem::remove(name);
+        if (c.table) writeFile("scores.dat", old);
+        std::vector<std::string> before = directoryEntries();
+        {
+            const testsupport::LockHolder holder("scores.dat.lock");
+            ASSERT_TRUE(holder.held()) << "flock(1) did not take the lock";
+            before.push_back("scores.dat.lock");
+            std::sort(before.begin(), before.end());
+            const pc::Nanos start = pc::machineTime();
+            std::optional<pc::Error> failure;
+            try {
+                c.call();
+            } catch (const pc::Error& e) {
+                failure = e;
+            }
+            const pc::Nanos waited = pc::machineTime() - start;
+            std::printf("%s: waited %.3f s for the lock\n", c.label, waited / 1e9);
+            ASSERT_TRUE(failure.has_value()) << "the lock was taken";
+            EXPECT_EQ(failure->number, 24);
+            EXPECT_EQ(failure->detail,
+                      "scores.dat.lock has been held by another process for 5 s; the table is as "
+                      "it was");
+            EXPECT_GE(waited, kTableLockPatience);
+            EXPECT_LT(waited, kTableLockPatience + 30'000 * kMs) << "the wait has no bound";
+            EXPECT_EQ(directoryEntries(), before);
+            EXPECT_EQ(readFile("scores.dat"), c.table ? old : "");
+        }
+        c.call();
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"scores.dat"});
+    }
+}
+
+// A lock file that is not a plain file is neither followed, nor opened to
+// wait on, nor taken for the table's fault: error 75 with the lock file
+// named, and the table and whatever the link names as they were.
+TEST_F(ScoreFileAt, ALockFileThatIsNotAPlainFileIsRefusedAndNamed) {
+    place({});
+    const std::string old = fixture("three_records.dat");
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a link to a file", [] { ASSERT_EQ(::symlink("victim", "scores.dat.lock"), 0); },
+         "a symbolic link"},
+        {"a link to nothing", [] { ASSERT_EQ(::symlink("nowhere", "scores.dat.lock"), 0); },
+         "a symbolic link"},
+        {"a pipe", [] { ASSERT_EQ(::mkfifo("scores.dat.lock", 0644), 0); }, "a pipe (FIFO)"},
+        {"a directory", [] { ASSERT_EQ(::mkdir("scores.dat.lock", 0755), 0); }, "a directory"},
+    };
+    for (const Case& c : cases) {
+        for (bool table : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (table ? ", a table" : ", no table"));
+            for (const std::string& name : directoryEntries()) std::filesystem::remove_all(name);
+            writeFile("victim", "mine\n");
+            if (table) writeFile("scores.dat", old);
+            c.make();
+            const std::vector<std::string> before = directoryEntries();
+            std::optional<pc::Error> failure;
+            try {
+                if (table) {
+                    updateScoreFile({}, [](HighScoreTable& slots) { slots[4] = {9, "new"}; });
+                } else {
+                    writeDefaultScoreFile();
+                }
+            } catch (const pc::Error& e) {
+                failure = e;
+            }
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->number, 75);
+            EXPECT_EQ(failure->detail, "scores.dat.lock is " + std::string(c.kind) +
+                                           ", not a lock file: remove it and play again (the "
+                                           "table is as it was)");
+            EXPECT_EQ(directoryEntries(), before);
+            EXPECT_EQ(readFile("victim"), "mine\n");
+            EXPECT_EQ(readFile("scores.dat"), table ? old : "");
+        }
     }
 }
 
@@ -572,6 +706,8 @@ TEST_F(ScoreFileAt, ADamagedTableIsNoticedWithItsNumber) {
 // top four is kept, and the lock leaves nothing behind.
 TEST_F(ScoreFileAt, GamesFinishingTogetherKeepEveryEntryOfTheTopFour) {
     constexpr int kGames = 12;
+    // A game that finds the lock taken waits on this machine's host.
+    place({});
     writeDefaultScoreFile();
     int barrier[2];
     ASSERT_EQ(::pipe(barrier), 0);

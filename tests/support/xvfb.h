@@ -23,8 +23,16 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+    }
+
+    // Ends the server at once, as a crash would, with its clients connected.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
     // The display name (":N"), or none when Xvfb is not installed or did not

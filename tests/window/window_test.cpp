@@ -3,8 +3,15 @@
 // driver. One game from the title to the closing screen, then its record
 // replayed headless. Every wait is for something the X server or the program
 // does, and each has a bound.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 
 #include <chrono>
 #include <cmath>
@@ -355,6 +362,70 @@ TEST_F(Window, StopSignalsEndTheGame) {
         EXPECT_EQ(*status, 128 + signal) << readFile(game / "err.txt");
         EXPECT_EQ(dumpField(readFile(game / "end.json"), "exitReason").text, "\"signal\"");
     }
+}
+
+// Whether the process is gone (a zombie waits only for its parent's wait).
+bool processGone(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() &&
+                            (stat[close + 2] == 'Z' || stat[close + 2] == 'X'));
+}
+
+// The X server dies while F2's shell runs a job in the background: the run
+// ends as on a hang-up (128 + SIGHUP), the shell's session with its job and
+// its start-up file are gone, and the outputs are finished.
+TEST_F(Window, LosingTheDisplayEndsTheRunAsAHangUp) {
+    const fs::path game = dir_ / "window";
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "tmp");
+    const fs::path started = dir_ / "home/started";
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    // The shell's start-up says the job's number through a pipe, once the
+    // job runs.
+    {
+        std::ofstream shrc(dir_ / "home/.shrc");
+        shrc << "sleep 999 &\necho $! > \"$HOME/started\"\n";
+    }
+    {
+        std::ofstream keys(game / "keys.txt");
+        keys << "1000 tap F2\n";
+    }
+    Child program({MARLOVEX_BINARY, "--no-config", "--scale", "1", "--mute", "--skip-opening",
+                   "--script", "keys.txt", "--record", "record.txt", "--dump-state", "end.json"},
+                  {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
+                   "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0",
+                   "HOME=" + (dir_ / "home").string(), "ENV=" + (dir_ / "home/.shrc").string(),
+                   "TMPDIR=" + (dir_ / "tmp").string(), "SHELL=/bin/sh"},
+                  game, game / "out.txt", game / "err.txt");
+    const int fd = open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string said;
+    pollfd ready{fd, POLLIN, 0};
+    for (char buffer[64]; said.find('\n') == std::string::npos && poll(&ready, 1, 60'000) > 0;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0 && (ready.revents & POLLHUP) != 0) break;  // it said nothing
+    }
+    close(fd);
+    const pid_t job = std::atoi(said.c_str());
+    ASSERT_GT(job, 1) << "the shell did not start its job: " << readFile(game / "err.txt");
+    ASSERT_FALSE(fs::is_empty(dir_ / "tmp")) << "no start-up file while the shell runs";
+
+    server_.kill();
+    const std::optional<int> status = program.exitStatus(30s);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 128 + SIGHUP) << readFile(game / "err.txt");
+    EXPECT_NE(readFile(game / "err.txt").find("marlovex: the X display is gone"), std::string::npos)
+        << readFile(game / "err.txt");
+    EXPECT_TRUE(processGone(job)) << "the shell's job outlived it";
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the shell's start-up file is left";
+    EXPECT_EQ(dumpField(readFile(game / "end.json"), "exitReason").text, "\"signal\"");
+    EXPECT_EQ(dumpField(readFile(game / "end.json"), "screenMode").text, "0");
+    const std::vector<host::KeyEvent> record = host::loadScript((game / "record.txt").string());
+    EXPECT_TRUE(std::any_of(record.begin(), record.end(), [](const host::KeyEvent& e) {
+        return host::keyName(e) == "F2";
+    })) << readFile(game / "record.txt");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,65 @@ TEST_F(WindowsScoreFile, AMissingTableIsFiftyThreeAndAFolderSeventyFive) {
     } catch (const pc::Error& e) {
         EXPECT_EQ(e.number, scorefile::kPathFileAccessError) << e.detail;
     }
+}
+
+// Another program holding the table's lock file (LockFileEx, as any player
+// who may open the file can): the rewrite waits a bounded time, in which the
+// host is served, then gives up with 24 and the table as it was. Let go, the
+// lock is taken at once.
+TEST_F(WindowsScoreFile, ALockHeldElsewhereIsWaitedForABoundedTime) {
+    const std::string old = "7,\"kept\"\r\n";
+    std::ofstream("scores.dat", std::ios::binary) << old;
+    const auto rewrite = [] {
+        updateScoreFile({}, [](HighScoreTable& slots) {
+            slots[4] = {9, "new"};
+            sortScoreSlots(slots);
+        });
+    };
+    {
+        const HANDLE other = CreateFileW(L"scores.dat.lock", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        OVERLAPPED at{};
+        ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+        const pc::Nanos start = pc::machineTime();
+        std::optional<pc::Error> failure;
+        try {
+            rewrite();
+        } catch (const pc::Error& e) {
+            failure = e;
+        }
+        const pc::Nanos waited = pc::machineTime() - start;
+        OVERLAPPED whole{};
+        UnlockFileEx(other, 0, 1, 0, &whole);
+        CloseHandle(other);
+        ASSERT_TRUE(failure.has_value()) << "the lock was taken";
+        EXPECT_EQ(failure->number, scorefile::kDeviceTimeout);
+        EXPECT_EQ(failure->detail,
+                  "scores.dat.lock has been held by another process for 5 s; the table is as it "
+                  "was");
+        EXPECT_GE(waited, kTableLockPatience);
+        EXPECT_LT(waited, kTableLockPatience + 30'000'000'000LL) << "the wait has no bound";
+        EXPECT_EQ(bytesOf("scores.dat"), old);
+    }
+    rewrite();
+    EXPECT_EQ(readScoreFile()[0].name, "new");
+}
+
+// A folder where the lock file goes is no lock file: 75, naming it.
+TEST_F(WindowsScoreFile, ALockFileThatIsAFolderIsRefusedAndNamed) {
+    fs::create_directory("scores.dat.lock");
+    try {
+        updateScoreFile({}, [](HighScoreTable&) {});
+        ADD_FAILURE() << "a folder was taken for the lock file";
+    } catch (const pc::Error& e) {
+        EXPECT_EQ(e.number, scorefile::kPathFileAccessError);
+        EXPECT_EQ(e.detail,
+                  "scores.dat.lock is not a lock file: remove it and play again (the "
+                  "table is as it was)");
+    }
+    EXPECT_FALSE(fs::exists("scores.dat"));
 }
 
 // The numbers the error screen shows for the system's errors.
@@ -200,8 +260,9 @@ TEST(WindowsPlaces, TheConfigFileAndTheTableLiveInAppData) {
         };
         EXPECT_EQ(usualConfigPath(environment), c.config);
         if (c.config[0] != '\0') {
-            EXPECT_EQ(userDataDirectory(environment, "--xdg-scores") + "\\marlovex\\marlovex.conf",
-                      c.config);
+            EXPECT_EQ(
+                userDataDirectory(environment, "--xdg-scores").path + "\\marlovex\\marlovex.conf",
+                c.config);
         } else {
             EXPECT_THROW(userDataDirectory(environment, "--xdg-scores"), OptionError);
         }

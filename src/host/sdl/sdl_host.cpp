@@ -21,6 +21,7 @@
 #include "host/render.h"
 #include "host/script.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/sdl_pacing.h"
@@ -119,6 +120,7 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
         SDL_Quit();
         throw error;
     }
+    watchDisplayLoss(window_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
     if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     // Presents are paced by the host, at the display's refresh rate at most;
@@ -151,6 +153,8 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
 
 SdlHost::~SdlHost() {
     audio_.reset();
+    // The window, its renderer and the pads go with the process.
+    if (displayLost()) return;
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     dropTextures();
     SDL_DestroyRenderer(renderer_);
@@ -220,6 +224,8 @@ Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
             return at;
         }
         if (reached()) return deadline;
+        // A stop (a signal, the display lost) is acted on by the caller.
+        if (stopSignal() != 0) return now;
         presentIfDue(frame, real);
         Nanos rest = deadline == kNever ? kNever : pacer_.realAt(deadline) - real;
         if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
