@@ -91,11 +91,13 @@ web-test: web build-test tests/web/node_modules/.package-lock.json
 # zlib, libvterm) are built once from Debian's source packages into
 # build/windows-deps.
 WINDOWS_DEPS = $(CURDIR)/build/windows-deps
+# Wine's prefix, made once, where the build draws the icon and the tests run.
+WINE_PREFIX = $(CURDIR)/build/wine
 WINDOWS_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
   -DMARLOVEX_WINDOWS_PREFIX=$(WINDOWS_DEPS)/prefix
 windows: deps-windows
 	@JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_DEPS)
-	@cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF $(WINDOWS_CMAKE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/windows -j $(JOBS) --target zip
 
 # The Windows tests, under Wine in a prefix of our own (build/wine, made
@@ -104,7 +106,6 @@ windows: deps-windows
 # the Linux side, the same scripts on marlovex.exe and on the Linux build
 # (state, pictures and sound byte for byte), the window on Xvfb, the shell
 # over pipes and the score file's cases.
-WINE_PREFIX = $(CURDIR)/build/wine
 windows-test: deps-test build-test windows
 	@cmake -S . -B build/windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/windows-test -j $(JOBS)

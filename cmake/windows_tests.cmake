@@ -21,7 +21,6 @@ target_compile_definitions(marlovex_tests PRIVATE
 # Two shards under Wine, side by side; Wine's first start (scripts/wine-
 # prefix.sh) made the prefix. Wine keeps Windows' names in the Linux file
 # system in the locale's encoding: a UTF-8 one holds every name.
-set(MARLOVEX_WINE_PREFIX "" CACHE PATH "The Wine prefix the tests run in")
 set(MARLOVEX_TEST_SHARDS 2)
 math(EXPR last_shard "${MARLOVEX_TEST_SHARDS} - 1")
 foreach(shard RANGE ${last_shard})

@@ -36,6 +36,10 @@ for dll in $dlls; do
     esac
 done
 
+# Its icon and version, for Explorer and the window's title bar.
+x86_64-w64-mingw32-objdump -h "$game/marlovex.exe" | grep -q '\.rsrc' ||
+    fail "marlovex.exe has no resources (its icon)"
+
 # Run from the folder it was unpacked to, as a double click would, but in a
 # console: the table goes into the current folder.
 cd "$game"
