@@ -10,6 +10,7 @@
 //   17 ms, p99 under 25 ms, one 60 Hz refresh).
 // All skip when Xvfb is not installed.
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "../tests/support/timings.h"
 #include "../tests/support/xvfb.h"
 #include "host/script.h"
+#include "window_support.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with names above.
 #include <X11/Xlib.h>
@@ -41,38 +43,106 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// User and system time of a process (or of one of its threads) so far, in
-// seconds.
-double cpuSeconds(pid_t pid, pid_t thread = 0) {
-    std::ifstream in("/proc/" + std::to_string(pid) +
-                     (thread ? "/task/" + std::to_string(thread) : std::string()) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+using benchsupport::cpuSeconds;
+using benchsupport::gameEnvironment;
+using benchsupport::scratch;
+
+// From the start of a program to its window mapped on the X server, and to
+// the first picture on it that is not black, in milliseconds; none when no
+// picture came within ten seconds.
+struct StartTimes {
+    double mapped = 0;
+    double drawn = 0;
+};
+std::optional<StartTimes> startTimes(Display* display, const std::vector<std::string>& argv,
+                                     const std::vector<std::string>& environment,
+                                     const fs::path& dir) {
+    XSync(display, True);  // forget the last run's events
+    const auto start = Clock::now();
+    testsupport::Child program(argv, environment, dir);
+    std::optional<Clock::duration> mapped, drawn;
+    Window window = 0;
+    while (!drawn && Clock::now() - start < 10s) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify) {
+                if (!mapped) mapped = Clock::now() - start;
+                window = event.xmap.window;
+            } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                window = 0;
+            }
+        }
+        if (window != 0) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) {
+                if (XImage* image =
+                        XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap)) {
+                    for (int y = 0; y < a.height && !drawn; y += 2)
+                        for (int x = 0; x < a.width; ++x)
+                            if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) {
+                                drawn = Clock::now() - start;
+                                break;
+                            }
+                    XDestroyImage(image);
+                }
+            }
+        }
+        if (!drawn) std::this_thread::sleep_for(500us);
+    }
+    program.stop();
+    if (!drawn || !mapped) return std::nullopt;
+    return StartTimes{std::chrono::duration<double, std::milli>(*mapped).count(),
+                      std::chrono::duration<double, std::milli>(*drawn).count()};
 }
 
-std::vector<std::string> gameEnvironment(const std::string& display, const fs::path& dir) {
-    return {"DISPLAY=" + display,
-            "SDL_VIDEODRIVER=x11",
-            "SDL_AUDIODRIVER=disk",
-            "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
-            "DBUS_SESSION_BUS_ADDRESS=disabled:",
-            "ASAN_OPTIONS=detect_leaks=0"};
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-fs::path scratch(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (name + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
+// Whether a PNG the program saved shows anything but black.
+bool pngShowsSomething(const fs::path& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return false;
+    return std::any_of(pixels.begin(), pixels.end(), [](unsigned char v) { return v != 0; });
+}
+
+// The machine time of the program's first picture that is not black, to a
+// millisecond: what the period machine draws before anything shows. Found
+// headless, from snapshots.
+double machineFirstPictureMs(const std::vector<std::string>& options, const fs::path& dir) {
+    const auto shows = [&](int ms) {
+        const fs::path shot = dir / "first.png";
+        fs::remove(shot);
+        std::string command = std::string("'") + MARLOVEX_BINARY + "' --headless --no-config";
+        for (const std::string& o : options) command += " " + o;
+        command += " --until " + std::to_string(ms) + " --snapshot " + std::to_string(ms) + ":'" +
+                   shot.string() + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 && pngShowsSomething(shot);
+    };
+    int low = 0, high = 2000;  // black at low, something at high
+    if (!shows(high)) return 0;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (shows(mid) ? high : low) = mid;
+    }
+    return high;
 }
 
 // Start to window, and start to the first frame with the game's picture on
-// it (the title's first stars; before them the window may show black).
-void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
+// it (the title's first stars, or with --skip-opening the play screen;
+// before them the window may show black), each beside the floor program's
+// in the same run. The period machine draws for some 100 ms (the title) or
+// 250 ms (the play screen) before the first picture that is not black,
+// which is the game; what the window adds is the rest, set against the
+// floor's own start to its first picture.
+void BM_WindowStartToFirstFrame(benchmark::State& state, std::vector<std::string> options) {
     testsupport::Xvfb x;
     const std::optional<std::string> name = x.start();
     if (!name) {
@@ -87,75 +157,58 @@ void BM_WindowStartToFirstFrame(benchmark::State& state, bool mute) {
     // SDL may map and destroy a window of its own before the game's: a
     // request about a window that is gone is no reason to stop.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     const fs::path dir = scratch("marlovex_window_bench_");
-    std::vector<double> mappedMs, drawnMs;
+    const double machineMs = machineFirstPictureMs(options, dir);
+    const std::vector<std::string> environment = gameEnvironment(*name, dir);
+    std::vector<std::string> argv = {MARLOVEX_BINARY, "--no-config", "--scale", "1"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<double> mappedMs, drawnMs, floorMappedMs, floorDrawnMs, mappedOver, ownOver;
     for (auto _ : state) {
-        XSync(display, True);  // forget the last run's events
-        const auto start = Clock::now();
-        const std::vector<std::string> environment = gameEnvironment(*name, dir);
-        std::vector<std::string> argv = {MARLOVEX_BINARY, "--no-config", "--scale", "1"};
-        if (mute) argv.push_back("--mute");
-        testsupport::Child game(argv, environment, dir);
-        std::optional<Clock::duration> mapped, drawn;
-        Window window = 0;
-        while (!drawn && Clock::now() - start < 10s) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == MapNotify) {
-                    if (!mapped) mapped = Clock::now() - start;
-                    window = event.xmap.window;
-                } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-                    window = 0;
-                }
-            }
-            if (window != 0) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) {
-                    if (XImage* image = XGetImage(display, window, 0, 0, a.width, a.height,
-                                                  AllPlanes, ZPixmap)) {
-                        for (int y = 0; y < a.height && !drawn; y += 2)
-                            for (int x = 0; x < a.width; ++x)
-                                if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) {
-                                    drawn = Clock::now() - start;
-                                    break;
-                                }
-                        XDestroyImage(image);
-                    }
-                }
-            }
-            if (!drawn) std::this_thread::sleep_for(500us);
-        }
-        game.stop();
-        if (!drawn) {
-            state.SkipWithError("the window showed no picture within ten seconds");
+        // The floor first and the game after it, in turn, so that both meet
+        // the machine as it is.
+        const std::optional<StartTimes> floor =
+            startTimes(display, {MARLOVEX_FLOOR, "--changes", "30"}, environment, dir);
+        const std::optional<StartTimes> game = startTimes(display, argv, environment, dir);
+        if (!game || !floor) {
+            state.SkipWithError("a window showed no picture within ten seconds");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(*drawn).count());
-        mappedMs.push_back(std::chrono::duration<double, std::milli>(*mapped).count());
-        drawnMs.push_back(std::chrono::duration<double, std::milli>(*drawn).count());
+        state.SetIterationTime(game->drawn / 1000);
+        mappedMs.push_back(game->mapped);
+        drawnMs.push_back(game->drawn);
+        floorMappedMs.push_back(floor->mapped);
+        floorDrawnMs.push_back(floor->drawn);
+        mappedOver.push_back(game->mapped - floor->mapped);
+        ownOver.push_back(game->drawn - machineMs - floor->drawn);
     }
     XCloseDisplay(display);
     fs::remove_all(dir);
-    // Start-up times on a shared machine have a long tail: the median and the
-    // best beside the mean.
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    // Start-up times on a shared machine have a long tail: medians, and the
+    // best first frame beside them.
     if (!drawnMs.empty()) {
         state.counters["window_mapped_median_ms"] = median(mappedMs);
         state.counters["first_frame_median_ms"] = median(drawnMs);
         state.counters["first_frame_best_ms"] = *std::min_element(drawnMs.begin(), drawnMs.end());
+        state.counters["floor_mapped_median_ms"] = median(floorMappedMs);
+        state.counters["floor_first_frame_median_ms"] = median(floorDrawnMs);
+        state.counters["machine_first_picture_ms"] = machineMs;
+        // Goals: mapped within 10 ms of the floor; the first frame at most
+        // the machine's own time plus the floor's first frame (0 or less).
+        state.counters["mapped_after_floor_median_ms"] = median(mappedOver);
+        state.counters["first_frame_beyond_machine_and_floor_median_ms"] = median(ownOver);
     }
 }
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, false)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, with_sound, std::vector<std::string>{})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, true)
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, muted, std::vector<std::string>{"--mute"})
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowStartToFirstFrame, skip_opening,
+                  std::vector<std::string>{"--skip-opening"})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

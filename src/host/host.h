@@ -56,6 +56,12 @@ class Host {
     virtual Nanos wait(Nanos now, Nanos deadline, const Frame& frame,
                        std::vector<KeyEvent>& events) = 0;
 
+    // Whether a wait may go to its end in one call, whatever sync last
+    // asked: a host whose wait itself sleeps until something of its own is
+    // due (a picture, its sound device) and wakes the moment a key comes.
+    // Otherwise the machine waits in the stretches sync asks for.
+    virtual bool waitsWhole() const { return false; }
+
     // The speaker: spans arrive in time order and never overlap; a span may be
     // cut short by a later cut(at) (the sound was stopped at `at`).
     virtual void tone(const ToneSpan& span) = 0;

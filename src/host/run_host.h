@@ -27,6 +27,8 @@ class RunHost : public Host {
                std::vector<KeyEvent>& events) override;
     void tone(const ToneSpan& span) override;
     void cut(Nanos at) override;
+    // Its own waits stop at each script event and snapshot.
+    bool waitsWhole() const override { return inner_.waitsWhole(); }
     Nanos realTimeNow(Nanos now) override { return inner_.realTimeNow(now); }
     void finalFrame(const Frame& frame) override { inner_.finalFrame(frame); }
     bool keysExhausted() const override {

@@ -103,10 +103,14 @@ void syncHost() {
 namespace detail {
 
 void waitStep(Nanos deadline) {
-    // The wait goes in the host's sync intervals: the window's pacing keeps
-    // machine time tied to real time from one sync to the next. A host that
-    // asks to be called again at once still lets time move.
-    Nanos limit = std::max(std::min(deadline, core.nextSync), core.now + 1);
+    // The wait goes in the host's sync intervals, unless the host sleeps
+    // through a whole wait itself; then only what the machine owes on its
+    // own (the next typematic repeat, the end of the run) cuts it. A host
+    // that asks to be called again at once still lets time move.
+    const Nanos owed = machine.host->waitsWhole()
+                           ? std::min(detail::keyboardNextDue(), machine.config.until)
+                           : core.nextSync;
+    Nanos limit = std::max(std::min(deadline, owed), core.now + 1);
     machine.frame.keyboard = keyboardLights();
     Nanos t = machine.host->wait(core.now, limit, machine.frame, machine.events);
     core.now = std::max(core.now, t);

@@ -27,6 +27,7 @@
 #include "platform/costs.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/screen.h"
 
 namespace host {
 namespace {
@@ -147,9 +148,10 @@ class SdlWindow : public ::testing::Test {
         env_.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", display_->c_str()));
         env_.emplace_back(std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11"));
         env_.emplace_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "dummy"));
-        // SDL's software renderer and no session bus: the same window code
-        // without loading GL or D-Bus into the test.
-        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_RENDER_DRIVER", "software"));
+        // The window's own pixels, as on a machine without a GPU, and no
+        // session bus: the same window code without loading GL or D-Bus into
+        // the test.
+        env_.emplace_back(std::make_unique<ScopedEnv>("SDL_RENDER_DRIVER", nullptr));
         env_.emplace_back(std::make_unique<ScopedEnv>("SDL_FRAMEBUFFER_ACCELERATION", "0"));
         env_.emplace_back(std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "disabled:"));
         dir_ = fs::temp_directory_path() / ("marlovex-sdl-" + std::to_string(getpid()));
@@ -212,6 +214,8 @@ class SdlWindow : public ::testing::Test {
         return done();
     }
 
+    void showsTheFrameAtFourThree();
+
     static testsupport::Xvfb* server_;
     static std::optional<std::string> display_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
@@ -242,7 +246,10 @@ TEST(SdlNoDisplay, SaysToRunHeadless) {
     }
 }
 
-TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
+// The picture at 4:3 in the window, black beside it: drawn into the window's
+// own pixels (no GPU here), and through SDL's software renderer when the
+// player chooses a render driver.
+void SdlWindow::showsTheFrameAtFourThree() {
     Image expected = rendered(frame_);
     auto source = [&](int x, int y) { return expected.rgb[std::size_t(y) * expected.width + x]; };
     std::vector<KeyEvent> events;
@@ -274,7 +281,36 @@ TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
     EXPECT_EQ(shot.at(2, 2), source(0, 0));
     EXPECT_EQ(shot.at(637, 477), source(319, 199));
     EXPECT_NE(source(80, 50), source(240, 50));  // the quadrants do differ
+
+    // A change of a few rows shows, and the rest stays as it was.
+    for (int y = 98; y <= 102; ++y)
+        for (int x = 0; x < 320; ++x) frame_.pixels[std::size_t(y) * 320 + x] = 15;
+    ++frame_.generation;
+    expected = rendered(frame_);
+    // (A wait that comes after its end returns at once; the sync after it
+    // shows what changed.)
+    for (int i = 0; i < 3; ++i) {
+        now_ = host_->wait(now_, now_ + 20'000'000, frame_, events);
+        host_->sync(now_, frame_, events);
+    }
+    shot = capture();
+    EXPECT_EQ(shot.at(160, 240), 0xFFFFFFu);  // picture row 100 at 2.4 times
+    EXPECT_EQ(shot.at(480, 240), 0xFFFFFFu);
+    EXPECT_EQ(shot.at(160, 120), source(80, 50));
+    EXPECT_EQ(shot.at(480, 360), source(240, 150));
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SdlWindow, ShowsTheFrameAtFourThreeAndLetterboxes) {
+    showsTheFrameAtFourThree();
+}
+
+TEST_F(SdlWindow, ShowsTheFrameAtFourThreeThroughSdlsRenderer) {
+    ScopedEnv driver("SDL_RENDER_DRIVER", "software");
+    SdlOptions options;
+    options.scale = 1;
+    open(options);
+    showsTheFrameAtFourThree();
 }
 
 // Keys by their X keycodes of the evdev keymap: xdotool's keysym names would
@@ -670,6 +706,83 @@ TEST_F(SdlWindow, FinalFrameStaysUntilAKey) {
     Capture shot = capture();
     Image expected = rendered(frame_);
     EXPECT_EQ(shot.at(480, 360), expected.rgb[150 * 320 + 240]);
+}
+
+// SDL's audio threads of this process ("SDLAudioP2" and the like).
+int audioThreads() {
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        n += name.starts_with("SDLAudio");
+    }
+    return n;
+}
+
+// The samples of a raw 16-bit file, and the span from its first loud one
+// to its last.
+std::pair<std::size_t, std::size_t> loudSpan(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::size_t first = SIZE_MAX, last = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, &bytes[i], 2);
+        if (std::abs(int(sample)) < 1000) continue;
+        first = std::min(first, i / 2);
+        last = i / 2;
+    }
+    return {first, last};
+}
+
+// A second after the last sound the device rests (its thread is gone), and
+// the next tone opens it again in time to be heard whole.
+TEST_F(SdlWindow, SoundDeviceRestsInSilenceAndWakesForTheNextTone) {
+    const fs::path file = dir_ / "rest.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", file.c_str());
+    SdlOptions options;
+    options.scale = 1;
+    open(options);
+    const int before = audioThreads();
+    std::vector<KeyEvent> events;
+    host_->tone({.start = now_, .end = now_ + 100'000'000, .frequency = 440});
+    now_ = host_->wait(now_, now_ + 200'000'000, frame_, events);
+    EXPECT_EQ(audioThreads(), before + 1) << "the tone opened no device";
+    now_ = host_->wait(now_, now_ + 1'100'000'000, frame_, events);
+    EXPECT_EQ(audioThreads(), before) << "the device still runs after a second of silence";
+
+    // 200 ms of tone, from the moment it is queued.
+    constexpr Nanos kTone = 200'000'000;
+    host_->tone({.start = now_, .end = now_ + kTone, .frequency = 660});
+    now_ = host_->wait(now_, now_ + kTone + 100'000'000, frame_, events);
+    EXPECT_EQ(audioThreads(), before + 1);
+    host_.reset();  // closes the device, and with it the file it wrote anew
+    const auto [first, last] = loudSpan(file);
+    ASSERT_NE(first, SIZE_MAX) << "the second tone was not heard";
+    EXPECT_NEAR(double(last - first), kTone * 48000 / 1e9, 48) << "not heard whole";
+    EXPECT_TRUE(events.empty());
+}
+
+// A wait with nothing due sleeps in one piece: a two-second sleep of the
+// period PC wakes the window's thread a handful of times, not every few
+// milliseconds. (The thread's voluntary context switches count its sleeps.)
+TEST_F(SdlWindow, AWaitRestsInOnePiece) {
+    const auto sleeps = [] {
+        std::ifstream in("/proc/thread-self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+        return -1L;
+    };
+    pc::resetMachine(*host_);
+    pc::setScreenMode(12);
+    pc::sleepSeconds(1);  // the picture is up, the pads have started
+    const long from = sleeps();
+    const Nanos start = pc::machineTime();
+    pc::sleepSeconds(2);
+    const long woke = sleeps() - from;
+    EXPECT_GE(pc::machineTime() - start, 1'950'000'000);  // 36 ticks
+    EXPECT_LE(woke, 20) << "the wait woke " << woke << " times in two seconds";
 }
 
 }  // namespace

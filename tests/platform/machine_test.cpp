@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/headless/headless_host.h"
 #include "host/script.h"
 #include "platform/costs.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -84,6 +87,41 @@ TEST(Machine, SameScriptSameRun) {
     auto first = run();
     EXPECT_EQ(first, run());
     EXPECT_NE(first.second.find("go"), std::string::npos);
+}
+
+// However the host lets a wait go (in the stretches its sync asks for, or
+// whole, as the window does), the run is the same: a key held through long
+// waits repeats at its own times, every key takes effect when it came, and
+// the run ends when --until says.
+TEST(Machine, AHostThatWaitsWholeGivesTheSameRun) {
+    struct WholeWaits : host::HeadlessHost {
+        bool waitsWhole() const override { return true; }
+    };
+    auto run = [](host::HeadlessHost& host) {
+        std::vector<std::pair<std::string, pc::Nanos>> keys;
+        pc::resetMachine(host, {.until = 6'000'000'000});
+        host.setScript(
+            host::parseScript("100 down Right\n2500 up Right\n3000 tap a\n4200 down b\n5900 up b"));
+        try {
+            for (;;) {
+                for (std::string k; !(k = pc::readKey()).empty();)
+                    keys.emplace_back(k, pc::machineTime());
+                pc::sleepSeconds(1);
+                pc::playTone(440, 3);  // waits for the tone before it
+            }
+        } catch (const host::RunEnd& end) {
+            keys.emplace_back(end.reason, pc::machineTime());
+        }
+        return keys;
+    };
+    host::HeadlessHost inStretches;
+    WholeWaits whole;
+    const auto cut = run(inStretches);
+    EXPECT_EQ(cut, run(whole));
+    // Right and b repeated while held, through the waits.
+    EXPECT_GT(std::count_if(cut.begin(), cut.end(), [](const auto& k) { return k.first == "b"; }),
+              10);
+    EXPECT_EQ(cut.back(), (std::pair<std::string, pc::Nanos>{"until", 6'000'000'000}));
 }
 
 }  // namespace

@@ -19,22 +19,28 @@ constexpr int kBufferSamples = 512;
 SdlAudio::SdlAudio(const std::atomic<Nanos>& machineMinusReal, float volume)
     : machineMinusReal_(machineMinusReal) {
     renderer_.setVolume(volume);
-    if (open()) return;
+    if (start()) return;
     std::string reason = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (open()) {
+    if (start()) {
         std::fprintf(stderr, "marlovex: no audio device (%s); playing on without sound\n",
                      reason.c_str());
         return;
     }
     std::fprintf(stderr, "marlovex: no audio (%s, then %s); playing on without sound\n",
                  reason.c_str(), SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudio::open() {
+bool SdlAudio::start() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    started_ = true;
+    if (openDevice()) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    started_ = false;
+    return false;
+}
+
+bool SdlAudio::openDevice() {
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -47,29 +53,51 @@ bool SdlAudio::open() {
     // callback always renders 48 kHz mono.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
+    // The device's clock starts anew: its first buffer goes where machine
+    // time stands, the fixed delay behind.
+    clock_ = AudioClock{};
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
 SdlAudio::~SdlAudio() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::tone(const ToneSpan& span) {
-    if (device_ == 0) return;
+bool SdlAudio::tone(const ToneSpan& span) {
+    if (!started_) return false;
+    if (span.frequency != 0) soundEnd_ = std::max(soundEnd_, span.end);
+    if (device_ == 0) {
+        renderer_.tone(span);
+        return span.frequency != 0 && openDevice();
+    }
     SDL_LockAudioDevice(device_);
     renderer_.tone(span);
     SDL_UnlockAudioDevice(device_);
+    return false;
 }
 
 void SdlAudio::cut(Nanos at) {
-    if (device_ == 0) return;
+    if (!started_) return;
+    soundEnd_ = std::min(soundEnd_, at);
+    if (device_ == 0) {
+        renderer_.cut(at);
+        return;
+    }
     SDL_LockAudioDevice(device_);
     renderer_.cut(at);
     SDL_UnlockAudioDevice(device_);
+}
+
+Nanos SdlAudio::restFrom() const {
+    return device_ == 0 ? kNever : soundEnd_ + kAudioRestAfter;
+}
+
+void SdlAudio::rest() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
 void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int length) {

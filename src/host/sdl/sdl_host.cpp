@@ -58,30 +58,49 @@ bool gpuPresent() {
     return false;
 }
 
-// SDL's own choice of renderer (OpenGL, as a rule) where it runs on a GPU.
-// OpenGL on a software rasteriser (llvmpipe) costs several times the CPU of
-// SDL's software renderer for our one scaled texture, so that one is taken
-// there, unless the player chose a driver himself.
+// SDL's own choice of renderer (OpenGL, as a rule) where it runs on a GPU;
+// a render driver the player chose (SDL_RENDER_DRIVER) as chosen. Elsewhere
+// none (null): where SDL would draw in software anyway (no GPU, OpenGL only
+// a software rasteriser such as llvmpipe, or acceleration switched off with
+// SDL_FRAMEBUFFER_ACCELERATION=0) the picture goes straight into the
+// window's own pixels. Then only the rows that changed are drawn and handed
+// to the display, where SDL's software renderer copies the whole window
+// twice on every present (once itself, once more the display server).
 SDL_Renderer* createRenderer(SDL_Window* window) {
-    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    if (chosen || gpuPresent()) {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE) && gpuPresent()) {
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (renderer == nullptr || chosen || !softwareGl(renderer)) return renderer;
-        SDL_DestroyRenderer(renderer);
+        if (renderer != nullptr && !softwareGl(renderer)) return renderer;
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     }
-    // Its picture goes to the window as it is: left to itself SDL would hand
-    // it to OpenGL again to put it on the screen.
+    // The window's pixels go to the display as they are: left to itself SDL
+    // would hand them to OpenGL again to put them on the screen.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    return nullptr;
+}
+
+// The window's own pixels are drawn as 0x00RRGGBB words, the renderer's
+// format; a display of another depth gets SDL's software renderer instead.
+bool ownPixelsUsable(SDL_Window* window) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    return surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                  surface->format->format == SDL_PIXELFORMAT_ARGB8888);
 }
 
 // A busy game is called back this often (machine time) to pace it and to take
-// the keys: a key waits at most this long, half a displayed frame, and a
-// game that sleeps between calls wakes about 125 times a second (with 2 ms it
-// was 500, and an idle level took twice the CPU). A key that comes while the
-// game waits is taken at the end of the slice of the wait it came in, with
-// the time it was pressed.
+// the keys: a key waits at most this long, half a displayed frame. (With 2 ms
+// it was 500 calls a second, and an idle level took twice the CPU.) A game
+// that waits is not called back: the wait sleeps in one piece until what is
+// due (its end, a picture, a typematic repeat) or until a key, which is taken
+// the moment it comes, with the time it was pressed.
 constexpr Nanos kSyncInterval = 8 * kMillisecond;
+// Closing the sound device waits for its thread to wake (10 to 20 ms): it
+// rests only in a wait with that much time to spare.
+constexpr Nanos kAudioCloseRoom = 50 * kMillisecond;
+// The pads come up at the latest this long after the window, if the game
+// has shown nothing by then.
+constexpr Nanos kPadsLatest = 1000 * kMillisecond;
 // The shell polls its pseudo-terminal at its own pace; only a gap longer than
 // this (a suspended laptop) makes machine time stop following real time there.
 constexpr Nanos kShellMaxBehind = 1000 * kMillisecond;
@@ -126,7 +145,11 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     // Presents are paced by the host, at the display's refresh rate at most;
     // waiting for the vertical blank here would stall machine time instead.
     renderer_ = createRenderer(window_);
-    if (renderer_ == nullptr) {
+    ownPixels_ = renderer_ == nullptr && ownPixelsUsable(window_);
+    if (renderer_ == nullptr && !ownPixels_)
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr && !ownPixels_) {
         SdlError error("cannot draw in the window");
         SDL_DestroyWindow(window_);
         SDL_Quit();
@@ -134,9 +157,15 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     }
     // Black until the first frame. Presenting once now also matters: a window
     // resized before its first present is otherwise drawn at its first size.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    if (ownPixels_) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        SDL_FillRect(surface, nullptr, 0);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+    }
     SDL_DisplayMode display{};
     int hz = 60;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0 &&
@@ -145,8 +174,13 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     refreshInterval_ = 1'000'000'000 / hz;
     // Keys are keys here; no input method composes text out of them.
     SDL_StopTextInput();
-    // Pads plugged in now arrive as added devices at the first pump, like
-    // those plugged in later. Without the subsystem the keyboard still plays.
+    padsAt_ = realNow() + kPadsLatest;
+}
+
+// Pads plugged in now arrive as added devices at the next pump, like those
+// plugged in later. Without the subsystem the keyboard still plays.
+void SdlHost::startPads() {
+    padsStarted_ = true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         std::fprintf(stderr, "marlovex: no gamepads (%s)\n", SDL_GetError());
 }
@@ -157,7 +191,7 @@ SdlHost::~SdlHost() {
     if (displayLost()) return;
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     dropTextures();
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -172,16 +206,14 @@ void SdlHost::reach(Nanos now, Nanos real, Nanos maxBehind) {
 // For `real`, or until the first event: a key is taken as it comes, not at
 // the end of the rest. (Waiting on the display's connection is one poll of
 // its socket; the whole milliseconds are slept on it, the rest of a
-// millisecond on the clock.) Never much longer than a quarter second: SDL
-// holds back a change of keyboard focus for a moment and hands it over only
-// at a later pump, and a waiting game should still let go of its keys when
-// the player switches away. True when an event ended it.
+// millisecond on the clock.) Never longer than kLongestRest. True when an
+// event ended it.
 bool SdlHost::sleep(Nanos real) {
     if (real < kMillisecond) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(real, 0)));
         return false;
     }
-    Nanos ms = std::min<Nanos>(real / kMillisecond, 250);
+    Nanos ms = std::min(real, kLongestRest) / kMillisecond;
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
@@ -201,9 +233,32 @@ Nanos SdlHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     }
     pump(now);
     presentIfDue(frame, real);
+    if (!padsStarted_ && real >= padsAt_) startPads();
     deliverDue(now, events);
     Nanos next = now + kSyncInterval;
     return pending_.empty() ? next : std::min(next, pending_.front().time);
+}
+
+// What the window's own devices need done by real time `restEnd`, the end
+// of the rest ahead: the pads started when their time has come, the sound
+// device closed after its second of silence.
+void SdlHost::restDevices(Nanos real, Nanos restEnd) {
+    if (!padsStarted_ && real >= padsAt_) startPads();
+    if (audio_ && pacer_.machineAt(real) >= audio_->restFrom() && restEnd - real >= kAudioCloseRoom)
+        audio_->rest();
+}
+
+// The real time until which nothing of the window's own is due (from
+// `real`), for a wait that would otherwise rest until `restEnd`.
+Nanos SdlHost::restUntil(Nanos restEnd, Nanos real) const {
+    if (presentDue(*frame_)) restEnd = std::min(restEnd, std::max(nextPresent_, real));
+    if (!padsStarted_) restEnd = std::min(restEnd, std::max(padsAt_, real));
+    if (audio_) {
+        const Nanos from = audio_->restFrom();
+        if (from != kNever && pacer_.realAt(from) > real)
+            restEnd = std::min(restEnd, pacer_.realAt(from));
+    }
+    return restEnd;
 }
 
 Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
@@ -227,9 +282,9 @@ Nanos SdlHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
         // A stop (a signal, the display lost) is acted on by the caller.
         if (stopSignal() != 0) return now;
         presentIfDue(frame, real);
-        Nanos rest = deadline == kNever ? kNever : pacer_.realAt(deadline) - real;
-        if (presentDue(frame)) rest = std::min(rest, std::max<Nanos>(nextPresent_ - real, 0));
-        sleep(rest);
+        const Nanos end = deadline == kNever ? kNever : pacer_.realAt(deadline);
+        restDevices(real, end);
+        sleep(restUntil(end, real) - real);
         real = realNow();
     }
 }
@@ -244,15 +299,16 @@ Nanos SdlHost::realTimeNow(Nanos now) {
 
 // The sound device opens with the first tone, not with the window: opening it
 // can take a good part of a tenth of a second, and the opening's pictures
-// should not wait for it. Machine time stands still meanwhile; it goes on
+// should not wait for it. After a second of silence it rests, and the next
+// tone opens it again. Machine time stands still while it opens; it goes on
 // from where it was, so that the tone is heard from its start.
 void SdlHost::tone(const ToneSpan& span) {
-    if (!audioOpened_ && !options_.mute) {
+    if (!audioOpened_ && !options_.mute && span.frequency != 0) {
         audioOpened_ = true;
         audio_ = std::make_unique<SdlAudio>(machineMinusReal_, options_.volumePercent / 100.0f);
         reach(span.start, realNow(), 0);
     }
-    if (audio_) audio_->tone(span);
+    if (audio_ && audio_->tone(span)) reach(span.start, realNow(), 0);
 }
 
 void SdlHost::cut(Nanos at) {

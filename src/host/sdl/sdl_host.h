@@ -36,8 +36,10 @@ struct SdlOptions {
     std::string titleNote;         // what the title says of the PC (a difficulty not normal)
 };
 
-// Opens the window and the audio device. No display: throws
-// std::runtime_error with a one-line message naming --headless.
+// Opens the window (the audio device opens with the first tone, and rests
+// after a second of silence; the pads come up after the first picture). No
+// display: throws std::runtime_error with a one-line message naming
+// --headless.
 std::unique_ptr<Host> makeSdlHost(const SdlOptions& options);
 
 }  // namespace host

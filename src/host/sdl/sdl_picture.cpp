@@ -46,6 +46,13 @@ void SdlHost::presentIfDue(const Frame& frame, Nanos real) {
     // after it goes up without waiting.
     nextPresent_ =
         first ? real : std::max(nextPresent_ + refreshInterval_, real + refreshInterval_ / 2);
+    // The pads come up once the first picture that shows something is out.
+    if (!padsStarted_ && showsSomething()) padsAt_ = real;
+}
+
+bool SdlHost::showsSomething() const {
+    const std::vector<std::uint32_t>& rgb = shown_.image().rgb;
+    return std::any_of(rgb.begin(), rgb.end(), [](std::uint32_t c) { return c != 0; });
 }
 
 void SdlHost::present(const Frame& frame) {
@@ -53,6 +60,16 @@ void SdlHost::present(const Frame& frame) {
     const Image& image = shown_.image();
     presentedAny_ = true;
     presentedGeneration_ = frame.generation;
+    if (ownPixels_) {
+        if (!(Size{image.width, image.height} == scaler_.picture())) {
+            draw();
+        } else if (rows.count > 0) {
+            drawSurface(rows.first, rows.count);
+        } else if (needsDraw_) {
+            draw();
+        }
+        return;
+    }
     int w = 0, h = 0;
     if (picture_ != nullptr) SDL_QueryTexture(picture_, nullptr, nullptr, &w, &h);
     if (w != image.width || h != image.height) {
@@ -68,11 +85,41 @@ void SdlHost::present(const Frame& frame) {
     draw();
 }
 
+// The picture's rows [first, first + count) into the window's own pixels,
+// and only the window rows they give to the display; count 0: all of it.
+void SdlHost::drawSurface(int first, int count) {
+    const Image& image = shown_.image();
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) throw SdlError("cannot draw in the window");
+    // A window of another size (its size event may still be on the way) is
+    // drawn whole.
+    if (scaler_.place({surface->w, surface->h}, {image.width, image.height},
+                      options_.integerScaling))
+        count = 0;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                             surface->pitch};
+    SDL_Rect changed{0, 0, surface->w, surface->h};
+    if (count == 0) {
+        scaler_.drawAll(image, target);
+    } else {
+        const RowBand band = scaler_.drawRows(image, first, count, target);
+        changed.y = band.first;
+        changed.h = band.count;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (changed.h > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
 void SdlHost::draw() {
     needsDraw_ = false;
     const Image& image = shown_.image();
     Size picture{image.width, image.height};
     if (picture.width <= 0 || picture.height <= 0) return;  // nothing shown yet
+    if (ownPixels_) {
+        drawSurface(0, 0);
+        return;
+    }
     if (picture_ == nullptr) {
         // 0x00RRGGBB in a 32-bit word, as the renderer writes it.
         picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -132,7 +179,7 @@ void SdlHost::finalFrame(const Frame& frame) {
     SDL_Event event;
     // Woken now and then to see whether a stop signal came.
     while (stopSignal() == 0) {
-        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (!SDL_WaitEventTimeout(&event, static_cast<int>(kLongestRest / kMillisecond))) continue;
         switch (event.type) {
             case SDL_QUIT:
                 return;

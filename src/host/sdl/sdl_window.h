@@ -1,7 +1,8 @@
 #pragma once
 // The window host's one object, shared by the files that make it up: the
 // window and its pacing (sdl_host.cpp), the keys, window events and pads
-// (sdl_input.cpp) and the picture (sdl_picture.cpp).
+// (sdl_input.cpp) and the picture (sdl_picture.cpp: through SDL's renderer,
+// or drawn straight into the window's own pixels).
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -22,9 +23,17 @@
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_pacing.h"
+#include "host/sdl/window_scaler.h"
 #include "host/window_title.h"
 
 namespace host::sdl {
+
+// A resting window still looks around this often. Nothing else wakes it for
+// a stop signal (SDL's wait sleeps through one), and SDL hands over a change
+// of keyboard focus only at a pump some 200 ms after it came, so a waiting
+// game lets go of its keys and pauses at most this late when the player
+// switches away (a key held down wakes it far more often: its repeats).
+constexpr Nanos kLongestRest = 1000 * kMillisecond;
 
 struct SdlError : std::runtime_error {
     explicit SdlError(const std::string& what)
@@ -41,6 +50,7 @@ class SdlHost final : public Host {
     Nanos sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) override;
     Nanos wait(Nanos now, Nanos deadline, const Frame& frame,
                std::vector<KeyEvent>& events) override;
+    bool waitsWhole() const override { return true; }
     void tone(const ToneSpan& span) override;
     void cut(Nanos at) override;
     Nanos realTimeNow(Nanos now) override;
@@ -48,6 +58,9 @@ class SdlHost final : public Host {
 
   private:
     void reach(Nanos now, Nanos real, Nanos maxBehind = kMaxBehind);
+    Nanos restUntil(Nanos restEnd, Nanos real) const;
+    void restDevices(Nanos real, Nanos restEnd);
+    void startPads();
     void pump(Nanos now);
     void key(const SDL_KeyboardEvent& event, Nanos now, Nanos real);
     void press(const std::optional<KeyEvent>& pcKey, bool down, Nanos now, Nanos real);
@@ -64,6 +77,8 @@ class SdlHost final : public Host {
     void presentIfDue(const Frame& frame, Nanos real);
     void present(const Frame& frame);
     void draw();
+    void drawSurface(int first, int count);
+    bool showsSomething() const;
     void dropTextures();
     void toggleFullscreen();
     void screenshot() const;
@@ -71,6 +86,9 @@ class SdlHost final : public Host {
 
     SdlOptions options_;
     SDL_Window* window_ = nullptr;
+    // No GPU to draw with: the window's own pixels, and no renderer.
+    bool ownPixels_ = false;
+    WindowScaler scaler_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;    // the rendered frame, one texel a pixel
     SDL_Texture* prescaled_ = nullptr;  // the frame at whole multiples
@@ -102,6 +120,10 @@ class SdlHost final : public Host {
     KeyboardLights titleLights_;  // what the title says
     bool closed_ = false;
     bool audioOpened_ = false;
+    // The pads come up once the game shows something (or a second after
+    // the window opened, real time): the first picture does not wait for them.
+    bool padsStarted_ = false;
+    Nanos padsAt_ = 0;
 };
 
 }  // namespace host::sdl
