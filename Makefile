@@ -105,7 +105,8 @@ windows: deps-windows
 # scenario tests built for Windows, then, from
 # the Linux side, the same scripts on marlovex.exe and on the Linux build
 # (state, pictures and sound byte for byte), the window on Xvfb, the shell
-# over pipes and the score file's cases.
+# over pipes and the score file's cases. The play screen under Wine is kept
+# in build/windows-test/wine-play.png.
 windows-test: deps-test build-test windows
 	@cmake -S . -B build/windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/windows-test -j $(JOBS)
@@ -113,6 +114,7 @@ windows-test: deps-test build-test windows
 	WINEPREFIX=$(WINE_PREFIX) ./tests/package/check_windows_zip.sh build/windows/marlovex-*-win64.zip
 	cd build/windows-test && ctest --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(WINE_PREFIX) MARLOVEX_WINDOWS_BINARY=$(CURDIR)/build/windows-test/marlovex.exe \
+	  MARLOVEX_WINE_SCREENSHOT=$(CURDIR)/build/windows-test/wine-play.png \
 	  MARLOVEX_WINE_REQUIRED=1 ./build/test/marlovex_wine_tests --gtest_brief=1
 
 bench-web: web tests/web/node_modules/.package-lock.json

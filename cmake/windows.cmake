@@ -27,7 +27,10 @@ target_compile_definitions(marlovex_windows_libraries INTERFACE
 target_compile_options(marlovex_windows_libraries INTERFACE -ffp-contract=off)
 # Nothing to ship beside the program: the C and C++ runtimes and the thread
 # library go into it too.
-target_link_options(marlovex_windows_libraries INTERFACE -static -static-libgcc -static-libstdc++)
+target_link_options(marlovex_windows_libraries INTERFACE -static -static-libgcc -static-libstdc++
+  # No time of linking in the program's header: the same sources give the
+  # same program.
+  -Wl,--no-insert-timestamp)
 
 file(GLOB_RECURSE MARLOVEX_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(REMOVE_ITEM MARLOVEX_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
