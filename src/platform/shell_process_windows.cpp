@@ -105,9 +105,14 @@ struct ShellProcess::System {
     // Over pipes only.
     bool pipes = false;
     UINT codePage = CP_OEMCP;
-    std::string line;        // typed, not yet sent
-    std::string shown;       // the terminal's echo of the typing, not yet read
-    std::string unsent;      // whole lines for the shell
+    std::string line;    // typed, not yet sent
+    std::string shown;   // the terminal's echo of the typing, not yet read
+    std::string unsent;  // whole lines for the shell
+    // A line went and the shell has not asked for the next yet: its prompt
+    // (cmd.exe's ends in '>') has not come, nor a quiet moment after output.
+    bool sentLineUnanswered = false;
+    bool outputSinceSent = false;
+    std::chrono::steady_clock::time_point lastOutput;
     std::string echo;        // a line sent, which a shell echoing its input repeats
     std::size_t echoed = 0;  // how much of `echo` its output has repeated so far
     std::string partial;     // a double-byte character cut in two by a read
@@ -365,6 +370,9 @@ bool ShellProcess::read(std::string& into, std::size_t limit) {
         if (!ReadFile(s.output, buffer, want, &n, nullptr) || n == 0) return false;
         taken += n;
         if (s.pipes) {
+            s.outputSinceSent = true;
+            s.lastOutput = std::chrono::steady_clock::now();
+            if (buffer[n - 1] == '>') s.sentLineUnanswered = false;
             s.takeOutput(buffer, n, into);
         } else {
             into.append(buffer, n);
@@ -389,8 +397,6 @@ void ShellProcess::System::typed(const std::string& bytes) {
             case '\n':
                 shown += "\r\n";
                 unsent += line + "\r\n";
-                echo = line + "\r\n";
-                echoed = 0;
                 line.clear();
                 break;
             case '\x7f':
@@ -418,32 +424,45 @@ void ShellProcess::System::typed(const std::string& bytes) {
     }
 }
 
+// Over pipes the lines go one at a time, each once the shell has asked for
+// it: Wine's cmd.exe reads a pipe in blocks and keeps only the first line of
+// a block, so a second line waiting in the pipe with the first would be lost.
+// The shell asks with its prompt; a prompt of another form than cmd.exe's
+// shows as output followed by a quiet moment.
+constexpr std::chrono::milliseconds kPromptQuiet{250};
 void ShellProcess::write(std::string& bytes) {
     System& s = *system_;
-    std::string* pending = &bytes;
+    std::string sent;
     if (s.pipes) {
         s.typed(bytes);
         bytes.clear();
-        pending = &s.unsent;
-    }
-    std::string& out = *pending;
-    if (out.empty()) return;
-    std::string sent = out;
-    if (s.pipes) {
+        if (s.sentLineUnanswered && s.outputSinceSent &&
+            std::chrono::steady_clock::now() - s.lastOutput >= kPromptQuiet)
+            s.sentLineUnanswered = false;
+        const std::size_t end = s.unsent.find("\r\n");
+        if (s.sentLineUnanswered || end == std::string::npos) return;
+        const std::string line = s.unsent.substr(0, end + 2);
+        s.unsent.erase(0, end + 2);
+        s.echo = line;
+        s.echoed = 0;
+        s.sentLineUnanswered = true;
+        s.outputSinceSent = false;
         // The shell reads its input in the console's code page.
-        const std::wstring unicode = host::wideText(out);
+        const std::wstring unicode = host::wideText(line);
         const int n =
             WideCharToMultiByte(s.codePage, 0, unicode.data(), static_cast<int>(unicode.size()),
                                 nullptr, 0, nullptr, nullptr);
         sent.assign(static_cast<std::size_t>(n), '\0');
         WideCharToMultiByte(s.codePage, 0, unicode.data(), static_cast<int>(unicode.size()),
                             sent.data(), n, nullptr, nullptr);
+    } else {
+        sent.swap(bytes);
     }
+    if (sent.empty()) return;
     DWORD done = 0;
-    // The lines are short and the pipe's buffer takes them whole; a shell
-    // that no longer reads its input is gone.
+    // The lines and keys are short and the pipe's buffer takes them whole; a
+    // shell that no longer reads its input is gone.
     WriteFile(s.input, sent.data(), static_cast<DWORD>(sent.size()), &done, nullptr);
-    out.clear();
 }
 
 void ShellProcess::waitForOutput(int milliseconds) {

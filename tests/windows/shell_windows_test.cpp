@@ -110,7 +110,7 @@ TEST(WindowsShell, EchoesTheLineTypedAndPrintsWhatTheCommandSays) {
     EXPECT_EQ(typed, 1) << s.shown;
     EXPECT_EQ(printed, 1) << s.shown;
     s.type("exit\r");
-    EXPECT_TRUE(s.runUntilExit());
+    EXPECT_TRUE(s.runUntilExit()) << s.shown;
 }
 
 TEST(WindowsShell, BackspaceTakesBackWhatWasTyped) {
@@ -122,7 +122,29 @@ TEST(WindowsShell, BackspaceTakesBackWhatWasTyped) {
     ASSERT_TRUE(s.runUntilShown("abc")) << s.shown;
     EXPECT_FALSE(s.shows("abX")) << s.shown;
     s.type("exit\r");
-    EXPECT_TRUE(s.runUntilExit());
+    EXPECT_TRUE(s.runUntilExit()) << s.shown;
+}
+
+// Lines typed before the shell has answered the one before all reach it, in
+// order (Wine's cmd.exe keeps only the first line of what it reads at once).
+TEST(WindowsShell, LinesTypedAheadAllReachTheShell) {
+    Session s;
+    ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
+    s.type("echo first-line\recho second-line\rEXIT\r");
+    EXPECT_TRUE(s.runUntilExit()) << s.shown;
+    // A command's own line starts a line, or follows the prompt of a line
+    // typed ahead; the typed lines themselves follow "echo ".
+    const auto printed = [&](const std::string& text) {
+        for (std::size_t at = s.shown.find(text + "\r"); at != std::string::npos;
+             at = s.shown.find(text + "\r", at + 1))
+            if (at > 0 && (s.shown[at - 1] == '\n' || s.shown[at - 1] == '>')) return at;
+        return std::string::npos;
+    };
+    const std::size_t first = printed("first-line");
+    const std::size_t second = printed("second-line");
+    EXPECT_NE(first, std::string::npos) << s.shown;
+    EXPECT_NE(second, std::string::npos) << s.shown;
+    EXPECT_LT(first, second) << s.shown;
 }
 
 TEST(WindowsShell, ExitInAnyCaseLeaves) {
