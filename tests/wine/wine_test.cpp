@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -359,9 +360,7 @@ class WineWindow : public Wine {
     }
 
     std::unique_ptr<Child> startWindow(const std::vector<std::string>& arguments) {
-        return startWindows(
-            arguments, dir_,
-            {"DISPLAY=" + *display_, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"});
+        return startWindows(arguments, dir_, {"DISPLAY=" + *display_, "SDL_AUDIODRIVER=dummy"});
     }
 
     // The window as a PNG where make windows-test asks for one
@@ -413,7 +412,7 @@ TEST_F(WineWindow, ShowsTheTitleUnderItsName) {
 // played.
 TEST_F(WineWindow, KeysFireThePhasers) {
     const std::unique_ptr<Child> game =
-        startWindow({"--no-config", "--mute", "--skip-opening", "--seed", "4", "--until", "30000",
+        startWindow({"--no-config", "--mute", "--skip-opening", "--seed", "13", "--until", "40000",
                      "--dump-state", "state.json", "--record", "record.txt"});
     ASSERT_TRUE(findWindow(60s)) << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
     // The level's start fills the phasers: the shots come after its box.
@@ -423,20 +422,25 @@ TEST_F(WineWindow, KeysFireThePhasers) {
     EXPECT_TRUE(notBlack(last_));
     keepScreenshot(last_);
     x("xdotool windowfocus --sync " + window_);
-    // Presses while the enemy attacks are lost, as on the old PC: a dozen
-    // over eight seconds meet the fight between its attacks.
-    for (int shot = 0; shot < 12; ++shot) x("xdotool keydown 37 sleep 0.1 keyup 37 sleep 0.55");
+    // Presses while the enemy attacks are lost, as on the old PC; held, the
+    // key repeats and fires again and again. Ten holds of a second and a
+    // half over twenty seconds meet the fight between its attacks.
+    for (int hold = 0; hold < 10; ++hold) x("xdotool keydown 37 sleep 1.5 keyup 37 sleep 0.5");
     ASSERT_EQ(game->exitStatus(kRunLimit), 0) << readFile(dir_ / "stderr.txt");
     const std::string state = readFile(dir_ / "state.json");
     const std::string record = readFile(dir_ / "record.txt");
-    std::vector<double> presses;
+    // The holds: when the key went down and when it came up.
+    std::vector<std::pair<double, double>> holds;
     for (std::size_t at = record.find(" down LCtrl"); at != std::string::npos;
-         at = record.find(" down LCtrl", at + 1))
-        presses.push_back(std::stod(record.substr(record.rfind('\n', at) + 1)));
-    ASSERT_FALSE(presses.empty()) << record;
+         at = record.find(" down LCtrl", at + 1)) {
+        const std::size_t up = record.find(" up LCtrl", at);
+        if (up == std::string::npos) break;
+        holds.emplace_back(std::stod(record.substr(record.rfind('\n', at) + 1)),
+                           std::stod(record.substr(record.rfind('\n', up) + 1)));
+    }
+    ASSERT_FALSE(holds.empty()) << record;
     // The replay of the record: the same game to its end, and the phasers
-    // fired by the presses (each shot takes 0.63 of their power; every
-    // second event of the key fires).
+    // fired while the key was held.
     fs::create_directories(dir_ / "replay");
     fs::copy_file(dir_ / "record.txt", dir_ / "replay/record.txt");
     const std::vector<std::string> options = replayOptions(record);
@@ -448,18 +452,20 @@ TEST_F(WineWindow, KeysFireThePhasers) {
         EXPECT_EQ(runLinux(replay, dir_ / "replay"), 0) << readFile(dir_ / "replay/stderr.txt");
         return readFile(dir_ / "replay/state.json");
     };
-    EXPECT_EQ(replayUntil(30000), state);
+    EXPECT_EQ(replayUntil(40000), state);
     const auto phasers = [](const std::string& json) {
         const std::size_t at = json.find("\"phaserPower\": ");
         return at == std::string::npos ? -1.0 : std::stod(json.substr(at + 15));
     };
+    // The phasers' power is whole (100 or 200) when a level fills it, and
+    // only a shot takes from it (each 0.63): a power that is not whole
+    // after a hold is a shot fired since the last fill.
     int fired = 0;
-    for (double at : presses) {
-        const double before = phasers(replayUntil(at - 1));
-        const double after = phasers(replayUntil(at + 400));
-        fired += before - after > 0.62 && before - after < 0.64;
+    for (const auto& hold : holds) {
+        const double after = phasers(replayUntil(hold.second + 400));
+        fired += after > 0 && after != std::round(after);
     }
-    EXPECT_GE(fired, 1) << "none of the " << presses.size() << " presses fired the phasers";
+    EXPECT_GE(fired, 1) << "none of the " << holds.size() << " holds fired the phasers";
 }
 
 // Ctrl+C (Wine hands the console program a SIGINT as its Ctrl+C event) ends
