@@ -60,8 +60,9 @@ test: format-check smoke-release check-deb build-test build-sanitize
 	$(MAKE) web-test
 	$(MAKE) windows-test
 
-# The browser build: build/web/ is a static page (index.html, marlovex.js,
-# marlovex.wasm, marlovex.data) that any web server can serve. Debian's emcc
+# The browser build: build/web/ is its build tree, and build/web/site/ the
+# page alone (index.html, marlovex.js, marlovex.wasm, marlovex.data), a
+# static folder that any web server can serve. Debian's emcc
 # runs its optimizer under Node, which needs to be told where Debian keeps
 # Node's modules.
 # Warnings stop the page's build only in the tests (web-test), never a
@@ -73,18 +74,20 @@ web: deps-web
 	@$(EMSDK_ENV) cmake --build build/web -j $(JOBS)
 
 web-serve: web
-	cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+	cd build/web/site && python3 -m http.server 8000 --bind 127.0.0.1
 
 # The page's test driver (puppeteer-core, no browser of its own: it drives
 # Debian's chromium), installed from the committed lock file.
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	@cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
-# The page in headless chromium: the play, the keys, the scores after a
-# reload, and the same end state as the headless program for one script.
+# The page in headless chromium and firefox-esr: the play, the keys, the
+# scores after a reload and across tabs, a hidden tab, the pace, the layout,
+# touch play, a gamepad, the page offline, and the same end state as the
+# headless program for one script. The test files run side by side.
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
-	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test tests/web/page.test.mjs
+	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs
 
 # The Windows build, cross-compiled with Debian's MinGW-w64:
 # build/windows/marlovex-VERSION-win64.zip. Its libraries (SDL2, libpng,

@@ -7,7 +7,8 @@
 #                          tools that fetch and build the Windows build's
 #                          libraries from Debian's sources
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
-#                          use (a browser among them, for the web page's test)
+#                          use (the two browsers the web page is tested in
+#                          among them)
 # Does nothing when they are all present already.
 set -eu
 
@@ -29,7 +30,7 @@ case "${1:-play}" in
   deb) PACKAGES="$PACKAGES dpkg-dev" ;;
   web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
   windows) PACKAGES="$PACKAGES $WINDOWS_PACKAGES" ;;
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES $WINDOWS_PACKAGES chromium clang clang-format
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES $WINDOWS_PACKAGES chromium firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils" ;;

@@ -28,6 +28,14 @@ struct ScoreFilePlace {
     // With makeDirectory: the directory that must be there already, and is
     // never made (the user's home); only those below it are made.
     std::string madeBelow = {};
+    // A table that games elsewhere share with this one beside the disk (the
+    // browser's storage, which every tab of the page shares): `takeShared`
+    // runs once the table's lock is held, before the table is read again,
+    // and brings the shared table onto the disk, holding the shared copy's
+    // own lock; `giveShared` runs before the lock is let go and keeps the
+    // disk's table as the shared one.
+    std::function<void()> takeShared = {};
+    std::function<void()> giveShared = {};
 };
 
 struct MachineConfig {

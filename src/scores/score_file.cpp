@@ -49,6 +49,20 @@ void takeLock(TableLock& lock) {
     }
 }
 
+// The shared copy of the table, where there is one, taken for as long as the
+// lock is held.
+class SharedTable {
+  public:
+    SharedTable() {
+        if (place().takeShared) place().takeShared();
+    }
+    ~SharedTable() {
+        if (place().giveShared) place().giveShared();
+    }
+    SharedTable(const SharedTable&) = delete;
+    SharedTable& operator=(const SharedTable&) = delete;
+};
+
 }  // namespace
 
 HighScoreTable readScoreFile() {
@@ -64,6 +78,7 @@ HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
     makeScoreDirectory();
     TableLock lock(place().path);
     takeLock(lock);
+    const SharedTable shared;
     HighScoreTable slots = readAtStart;
     try {
         slots = readScoreFile();
@@ -83,6 +98,7 @@ void writeDefaultScoreFile() {
     makeScoreDirectory();
     TableLock lock(place().path);
     takeLock(lock);
+    const SharedTable shared;
     // A table there now (a link is taken for what it names; a link to
     // nothing still gets the default written through it).
     if (namesAFile(scoreFilePath())) return;

@@ -701,6 +701,42 @@ TEST_F(ScoreFileAt, ADamagedTableIsNoticedWithItsNumber) {
     EXPECT_EQ(readFile("SCORES.DAT"), fixture("open_quote.dat")) << "the notice changes nothing";
 }
 
+// A table shared beside the disk (the page's, in the browser's storage, which
+// another tab may have changed since this game read it): it is brought onto
+// the disk under the lock before the table is read again, so the other
+// game's entry is kept, and the table as written is handed back, as is the
+// default table the error handler writes.
+TEST_F(ScoreFileAt, ASharedTableIsTakenBeforeTheRereadAndGivenBackAsWritten) {
+    std::string shared = "500,\"other\"\r\n";
+    std::vector<std::string> calls;
+    pc::ScoreFilePlace where{.path = "scores.dat", .anyLetterCase = true, .makeDirectory = false};
+    where.takeShared = [&] {
+        calls.push_back("take");
+        writeFile("scores.dat", shared);
+    };
+    where.giveShared = [&] {
+        calls.push_back("give");
+        shared = readFile("scores.dat");
+    };
+    place(where);
+    const HighScoreTable written = updateScoreFile(table({{-1, "old"}}), [](HighScoreTable& slots) {
+        slots[4] = {42, "mine"};
+        sortScoreSlots(slots);
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"take", "give"}));
+    EXPECT_EQ(shared, "500,\"other\"\r\n42,\"mine\"\r\n0,\"\"\r\n0,\"\"\r\n0,\"\"\r\n");
+    expectTable(written, table({{500, "other"}, {42, "mine"}}));
+
+    // Another tab started a new table (there is none): the default one is
+    // written and handed back.
+    shared.clear();
+    where.takeShared = [&] { std::filesystem::remove("scores.dat"); };
+    place(where);
+    writeDefaultScoreFile();
+    const std::string record = "0,\"" + kShadeName + "\"\r\n";
+    EXPECT_EQ(shared, record + record + record + record + record);
+}
+
 // Games that finish together: each read the table when its high score
 // screen began, then all rewrite it at once. Every entry good enough for the
 // top four is kept, and the lock leaves nothing behind.

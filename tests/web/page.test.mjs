@@ -1,6 +1,8 @@
-// The web page in Debian's chromium, headless: the opening, the play with
-// real key presses, help, the shell prompt, the score table kept across a
-// reload, and the same end state as the headless program for one key script.
+// The web page in Debian's chromium and firefox-esr, headless, side by side:
+// the opening, the play with real key presses, help, the shell prompt, the
+// score table kept across a reload, and the same end state as the headless
+// program for one key script. The page alone in its folder, and what it
+// says when it is opened from a file.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -8,6 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
+  browsers,
   headlessState,
   launch,
   openReady,
@@ -16,15 +19,14 @@ import {
   sourceDir,
   waitForScreen,
   watchConsole,
+  webDir,
 } from "./support.mjs";
 
-let server, chromium;
+let server;
 before(async () => {
   server = await serve();
-  chromium = await launch();
 });
 after(async () => {
-  await chromium?.close();
   await server?.close();
 });
 
@@ -51,8 +53,10 @@ async function tap(page, code) {
   await page.keyboard.up(code);
 }
 
-test("a game in the page, from the start card to the score table after a reload", async (t) => {
-  const page = await chromium.browser.newPage();
+// One whole game in the browser `kind`, its steps as subtests of `t`.
+async function playGame(t, kind) {
+  const browser = await launch(kind);
+  const page = await browser.browser.newPage();
   const errors = watchConsole(page);
   // A fixed seed and time of day: the same starfield in every run, so that
   // a star drawn over the panel (which the screen reader reads through)
@@ -83,7 +87,7 @@ test("a game in the page, from the start card to the score table after a reload"
   let play;
   await t.test("after the demonstration a key leads to the play screen with both ships and the panel", async () => {
     await waitForScreen(page, has("Hit Any Key to Continue..."), "the end of the demonstration", 90000);
-    await tap(page, "Space");
+    await tap(page, " ");
     // The level start prints the panel before it draws the ships, and a
     // screenshot may catch a star or a spark over a letter of the panel: the
     // screen is read again until the whole panel reads and both ships are on
@@ -154,11 +158,12 @@ test("a game in the page, from the start card to the score table after a reload"
     assert.doesNotMatch(table.text, /PILOT5/);
     // Kept by the browser while the table is still on the screen.
     await page.waitForFunction(() => Module.web.persisted > 0);
-    await tap(page, "Space");
+    await tap(page, " ");
     await page.waitForFunction(() => Module.web.closing === true);
-    // The closing screen is silent: the browser's audio is put to rest.
-    await page.waitForFunction(() => Module.web.audio.contextState === "suspended" && Module.web.audio.suspends > 0);
-    await tap(page, "Space");
+    // The closing screen is silent: the browser's audio is put to rest (a
+    // browser that gives no sound never ran it).
+    await page.waitForFunction(() => Module.web.audio.contextState === "suspended");
+    await tap(page, " ");
     await page.waitForFunction(() => Module.web.ended !== null);
     assert.equal(await page.evaluate(() => document.getElementById("again").hidden), false);
   });
@@ -168,10 +173,16 @@ test("a game in the page, from the start card to the score table after a reload"
     await page.click("#again");
     await waitForScreen(page, has("M A R L O V E X  Version 1.5"), "the title of the new game");
     // The theme wakes the browser's audio and its buffers are played.
-    await page.waitForFunction((n) => Module.web.audio.started > n, {}, resting.started);
-    const woken = await page.evaluate(() => ({ ...Module.web.audio }));
-    assert.equal(woken.contextState, "running");
-    assert.ok(woken.sounding > resting.sounding, "the new title is silent");
+    await page.waitForFunction((n) => Module.web.audio.sounding > n, {}, resting.sounding);
+    const note = await page.$eval("#note", (e) => e.textContent);
+    if (kind === "chromium") {
+      await page.waitForFunction((n) => Module.web.audio.started > n, {}, resting.started);
+      assert.equal((await page.evaluate(() => Module.web.audio)).contextState, "running");
+      assert.doesNotMatch(note, /no sound/);
+    } else if ((await page.evaluate(() => Module.web.audio)).contextState !== "running") {
+      // Headless Firefox has no audio device: the page says so.
+      assert.match(note, /gives the page no sound/);
+    }
     assert.equal(await page.evaluate(() => document.getElementById("again").hidden), true);
   });
 
@@ -182,7 +193,11 @@ test("a game in the page, from the start card to the score table after a reload"
   });
 
   assert.deepEqual(errors, [], "the page's console has errors");
-  await page.close();
+  await browser.close();
+}
+
+test("a game in the page, from the start card to the score table after a reload", { concurrency: true }, async (t) => {
+  await Promise.all(browsers.map((kind) => t.test(kind, (u) => playGame(u, kind))));
 });
 
 test("the card offers the difficulties, remembers the choice and takes difficulty= from the URL", async (t) => {
@@ -190,6 +205,7 @@ test("the card offers the difficulties, remembers the choice and takes difficult
   // The names the program knows, from its own help.
   const help = execFileSync(binary, ["--help"], { encoding: "utf8" });
   const names = help.match(/^ {24}([a-z]+) +--speed \d+:/gm).map((line) => line.trim().split(/\s+/)[0]);
+  const chromium = await launch("chromium");
   const page = await chromium.browser.newPage();
   const errors = watchConsole(page);
   const offered = () =>
@@ -230,10 +246,10 @@ test("the card offers the difficulties, remembers the choice and takes difficult
   // The next page plays at normal again.
   await page.evaluate(() => localStorage.clear());
   assert.deepEqual(errors, []);
-  await page.close();
+  await chromium.close();
 });
 
-test("a key script gives the same end state in the page as headless", async () => {
+test("a key script gives the same end state in the page as headless", async (t) => {
   const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
   assert.ok(fs.existsSync(binary), `no program ${binary} (make build-test)`);
   // Through the opening to the fight, some fire and moves, and a look at the
@@ -257,14 +273,53 @@ test("a key script gives the same end state in the page as headless", async () =
   const expected = headlessState(binary, ["--seed", "7", "--clock", "12:00:00", "--script", scriptFile, "--until", String(until)]);
 
   server.extra.set("keys.txt", script);
-  const page = await chromium.browser.newPage();
-  const errors = watchConsole(page);
-  await openReady(page, `${server.url}?seed=7&clock=12:00:00&script=/test/keys.txt&until=${until}&dump-state=1&pace=10`);
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(() => Module.web.ended !== null, { timeout: 120000 });
-  const state = await page.evaluate(() => Module.web.state);
-  assert.equal(state, expected);
-  assert.match(state, /"exitReason": "until"/);
-  assert.deepEqual(errors, []);
-  await page.close();
+  for (const kind of browsers) {
+    await t.test(kind, async () => {
+      const browser = await launch(kind);
+      try {
+        const page = await browser.browser.newPage();
+        const errors = watchConsole(page);
+        await openReady(page, `${server.url}?seed=7&clock=12:00:00&script=/test/keys.txt&until=${until}&dump-state=1&pace=10`);
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => Module.web.ended !== null, { timeout: 120000 });
+        const state = await page.evaluate(() => Module.web.state);
+        assert.equal(state, expected);
+        assert.match(state, /"exitReason": "until"/);
+        assert.deepEqual(errors, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});
+
+test("the page's folder holds the page alone, and names nothing of this machine", () => {
+  const names = fs.readdirSync(webDir);
+  for (const name of ["index.html", "marlovex.js", "marlovex.wasm", "marlovex.data"]) assert.ok(names.includes(name), name);
+  for (const name of names) {
+    const file = path.join(webDir, name);
+    assert.ok(fs.statSync(file).isFile(), `${name} is not a file of the page`);
+    assert.doesNotMatch(name, /^(CMake|Makefile$|cmake_install|compile_commands|consolefonts$)|\.o$/, name);
+    const body = fs.readFileSync(file).toString("latin1");
+    assert.ok(!body.includes(path.dirname(webDir)), `${name} names the build tree ${path.dirname(webDir)}`);
+    assert.ok(!body.includes(sourceDir), `${name} names the source tree ${sourceDir}`);
+  }
+});
+
+test("opened from a file, the page plays or says to serve its folder over HTTP", async () => {
+  for (const kind of browsers) {
+    const browser = await launch(kind);
+    try {
+      const page = await browser.browser.newPage();
+      await page.goto(`file://${path.join(webDir, "index.html")}`);
+      await page.waitForFunction(() => document.getElementById("card").textContent !== "Loading…");
+      const said = await page.$eval("#card", (e) => e.textContent);
+      // Chromium fetches nothing beside a file; Firefox takes the files of
+      // its folder.
+      if (kind === "chromium") assert.match(said, /serve this folder over HTTP \(make web-serve\)/);
+      else assert.match(said, /serve this folder over HTTP|Click or press a key to start/);
+    } finally {
+      await browser.close();
+    }
+  }
 });

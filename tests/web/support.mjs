@@ -1,6 +1,7 @@
-// What the page's test and benchmark share: a static server for build/web on
-// 127.0.0.1, Debian's chromium driven by puppeteer-core, and a reader of the
-// game's screen from a screenshot of the canvas (the console font's glyphs
+// What the page's tests and benchmark share: a static server for the page
+// (build/web/site) on 127.0.0.1, Debian's chromium and firefox-esr driven by
+// puppeteer-core (Firefox through WebDriver BiDi), the score table as the
+// browser stores it, and a reader of the game's screen from a screenshot of the canvas (the console font's glyphs
 // matched cell by cell, as the game drew them).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -14,7 +15,7 @@ import puppeteer from "puppeteer-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, "../..");
-export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web"));
+export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web/site"));
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -22,6 +23,8 @@ const types = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".txt": "text/plain",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
 };
 
 // Serves `root` on 127.0.0.1 at a free port; files put in `extra` (name ->
@@ -33,7 +36,8 @@ export async function serve(root = webDir) {
     const url = new URL(request.url, "http://127.0.0.1");
     sent.requests.push(url.pathname);
     if (url.pathname.startsWith("/test/") && extra.has(url.pathname.slice(6))) {
-      response.writeHead(200, { "content-type": "text/plain", "cache-control": "no-store" });
+      const type = types[path.extname(url.pathname)] ?? "text/plain";
+      response.writeHead(200, { "content-type": type, "cache-control": "no-store" });
       response.end(extra.get(url.pathname.slice(6)));
       return;
     }
@@ -60,19 +64,53 @@ export async function serve(root = webDir) {
   };
 }
 
-// Debian's chromium: MARLOVEX_CHROMIUM, or chromium on the PATH.
-export function chromiumPath() {
-  if (process.env.MARLOVEX_CHROMIUM) return process.env.MARLOVEX_CHROMIUM;
+function onPath(names) {
   for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
+    for (const name of names) {
       const candidate = path.join(dir, name);
       if (fs.existsSync(candidate)) return candidate;
     }
   }
-  throw new Error("no chromium on the PATH (install Debian's chromium, or set MARLOVEX_CHROMIUM)");
+  return null;
 }
 
-export async function launch() {
+// Debian's chromium: MARLOVEX_CHROMIUM, or chromium on the PATH.
+export function chromiumPath() {
+  const found = process.env.MARLOVEX_CHROMIUM ?? onPath(["chromium", "chromium-browser"]);
+  if (!found) throw new Error("no chromium on the PATH (install Debian's chromium, or set MARLOVEX_CHROMIUM)");
+  return found;
+}
+
+// Debian's firefox-esr: MARLOVEX_FIREFOX, or firefox-esr (or firefox) on the PATH.
+export function firefoxPath() {
+  const found = process.env.MARLOVEX_FIREFOX ?? onPath(["firefox-esr", "firefox"]);
+  if (!found) throw new Error("no firefox-esr on the PATH (install Debian's firefox-esr, or set MARLOVEX_FIREFOX)");
+  return found;
+}
+
+// The browsers every page test runs in.
+export const browsers = ["chromium", "firefox"];
+
+// Starts one of `browsers`, headless, with a profile of its own. Returns
+// {browser, kind, close}.
+export async function launch(kind = "chromium") {
+  if (kind === "firefox") {
+    const browser = await puppeteer.launch({
+      browser: "firefox",
+      executablePath: firefoxPath(),
+      headless: true,
+      defaultViewport: { width: 1280, height: 1100 },
+      extraPrefsFirefox: {
+        // Nothing of the browser's own goes out while it is tested.
+        "app.update.enabled": false,
+        "browser.safebrowsing.malware.enabled": false,
+        "browser.safebrowsing.phishing.enabled": false,
+        "network.captive-portal-service.enabled": false,
+        "network.connectivity-service.enabled": false,
+      },
+    });
+    return { browser, kind, close: () => browser.close() };
+  }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "marlovex-chromium-"));
   const args = [
     "--headless",
@@ -96,7 +134,64 @@ export async function launch() {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
-  return { browser, close };
+  return { browser, kind, close };
+}
+
+// ---- the score table as the browser keeps it ----
+
+// The table the page keeps in IndexedDB ("/scores", store "FILE_DATA", key
+// "/scores/scores.dat"), as a player's tools would see it: a Buffer, or null
+// when there is none.
+export async function storedTable(page) {
+  const bytes = await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/scores", 21);
+        open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const get = db.transaction("FILE_DATA", "readonly").objectStore("FILE_DATA").get("/scores/scores.dat");
+          get.onerror = () => reject(get.error);
+          get.onsuccess = () => {
+            db.close();
+            resolve(get.result ? Array.from(new Uint8Array(get.result.contents)) : null);
+          };
+        };
+      }),
+  );
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+// Puts `bytes` (a Buffer or a string) into the browser's storage as the
+// table, as a player editing it there would; for a page of the same site
+// that is open (its table is read when it loads).
+export async function storeTable(page, bytes) {
+  await page.evaluate(
+    (data) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/scores", 21);
+        open.onupgradeneeded = () => {
+          const files = open.result.createObjectStore("FILE_DATA");
+          files.createIndex("timestamp", "timestamp", { unique: false });
+        };
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const transaction = db.transaction("FILE_DATA", "readwrite");
+          transaction.objectStore("FILE_DATA").put(
+            { timestamp: new Date(), mode: 33188, contents: new Uint8Array(data) },
+            "/scores/scores.dat",
+          );
+          transaction.oncomplete = () => {
+            db.close();
+            resolve();
+          };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }),
+    Array.from(Buffer.from(bytes)),
+  );
 }
 
 // Collects what the page says on its console that is an error.

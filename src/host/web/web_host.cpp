@@ -11,8 +11,9 @@
 #include "host/audio_render.h"
 #include "host/frame.h"
 #include "host/render.h"
-#include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_pacing.h"
+#include "host/web/web_geometry.h"
+#include "host/web/web_input.h"
 #include "host/web/web_keymap.h"
 
 // The page's side of the host, in web_page.js; each of these only hands over
@@ -22,7 +23,7 @@ EM_JS(void, web_set_keys, (const char* codes), {
     Module.web.setKeys(UTF8ToString(codes).split(","));
 });
 EM_JS(int, web_take_event, (double* out), {
-    return Module.web.takeEvent(HEAPF64.subarray(out >> 3, (out >> 3) + 4));
+    return Module.web.takeEvent(HEAPF64.subarray(out >> 3, (out >> 3) + 5));
 });
 EM_JS(void, web_view_size, (int* size), {
     var s = Module.web.viewSize();
@@ -39,7 +40,7 @@ EM_JS(int, web_take_resized, (), {
 EM_JS(void, web_present, (const unsigned* rgb, int width, int height, int first, int count,
                           const int* place), {
     Module.web.present(HEAPU32.subarray(rgb >> 2, (rgb >> 2) + width * height), width, height,
-                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 6));
+                       first, count, HEAP32.subarray(place >> 2, (place >> 2) + 7));
 });
 EM_JS(int, web_may_present, (), {
     return Module.web.mayPresent();
@@ -47,11 +48,11 @@ EM_JS(int, web_may_present, (), {
 EM_JS(void, web_audio_push, (const short* samples, int count, double delayMs), {
     Module.web.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count), delayMs);
 });
-EM_JS(void, web_persist, (), {
-    Module.web.persist();
+EM_JS(void, web_paused, (int paused), {
+    Module.web.setPaused(paused != 0);
 });
-EM_JS(void, web_persist_if_changed, (), {
-    Module.web.persistIfChanged();
+EM_JS(void, web_generation, (double generation), {
+    Module.web.generation = generation;
 });
 EM_JS(void, web_final_frame, (), {
     Module.web.finalFrame();
@@ -113,9 +114,10 @@ class WebHost final : public Host {
   private:
     Nanos realNow() const { return static_cast<Nanos>(emscripten_get_now() * 1e6 * pace_); }
     void sleep(Nanos real);
+    void look(const Frame& frame);
     void pump(Nanos now);
     void queue(KeyEvent event, Nanos now, Nanos real);
-    void releaseHeld(Nanos now, Nanos real);
+    void pauseForFocus(Nanos now, Nanos real);
     void deliverDue(Nanos upTo, std::vector<KeyEvent>& events);
     bool presentDue(const Frame& frame) const;
     void presentIfDue(const Frame& frame, Nanos real);
@@ -123,10 +125,10 @@ class WebHost final : public Host {
     void draw(int first, int count);
     void playUpTo(Nanos machine, Nanos real);
     bool sounding() const;
-    void keepFiles(Nanos real);
 
     double pace_;
     bool sound_;
+    bool pauseOnFocusLoss_;
     Pacer pacer_;
     Nanos lastYield_ = 0;
     // The machine time the last sync asked to be called again at, and whether
@@ -134,8 +136,9 @@ class WebHost final : public Host {
     // something further away, and the next sync lets it sleep to that.
     Nanos lastNext_ = 0;
     bool waitingLong_ = false;
-    Nanos lastLook_ = 0;
 
+    const Frame* frame_ = nullptr;  // the machine's screen, as last handed over
+    bool shownPaused_ = false;
     FrameRenderer shown_;
     bool presentedAny_ = false;
     std::uint64_t presentedGeneration_ = 0;
@@ -145,9 +148,8 @@ class WebHost final : public Host {
     std::deque<KeyEvent> pending_;
     std::deque<Nanos> pendingReal_;  // when each pending key was pressed, for the page's figures
     Nanos lastEventTime_ = 0;
-    std::vector<bool> held_;
-    bool capsLock_ = false;
-    bool numLock_ = false;
+    WebInput input_;
+    std::vector<KeyEvent> taken_;  // the PC keys of one page input
 
     AudioRenderer audio_;
     std::int64_t played_ = 0;  // the next sample to hand to the page
@@ -158,13 +160,9 @@ class WebHost final : public Host {
 WebHost::WebHost(const WebOptions& options)
     : pace_(options.pace > 0 ? options.pace : 1.0),
       sound_(!options.mute && options.pace == 1.0),
-      held_(webKeys().size(), false) {
-    std::string codes;
-    for (const WebKey& key : webKeys()) {
-        if (!codes.empty()) codes += ',';
-        codes += key.code;
-    }
-    web_set_keys(codes.c_str());
+      pauseOnFocusLoss_(options.pauseOnFocusLoss),
+      input_(options.keys) {
+    web_set_keys(WebInput::inputNames().c_str());
     if (!sound_) audio_.setVolume(0);
 }
 
@@ -176,8 +174,13 @@ void WebHost::sleep(Nanos real) {
 }
 
 Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
+    // The sound of the slice goes to the page before the sleep: after it,
+    // the first samples would be nearly the speaker's delay old (the title's
+    // tone pulses started late).
+    playUpTo(now, real);
     Nanos rest = pacer_.sleepBefore(now, real);
     if (rest > 0 || real - lastYield_ > kMaxBusy * static_cast<Nanos>(pace_)) {
         presentIfDue(frame, real);
@@ -187,8 +190,6 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
     }
     pump(now);
     presentIfDue(frame, real);
-    playUpTo(now, real);
-    keepFiles(real);
     deliverDue(now, events);
     // Faster than real time (the tests' pace) the slices grow with the pace:
     // the browser's timers are no finer than a few milliseconds.
@@ -206,6 +207,7 @@ Nanos WebHost::sync(Nanos now, const Frame& frame, std::vector<KeyEvent>& events
 }
 
 Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<KeyEvent>& events) {
+    look(frame);
     Nanos real = realNow();
     pacer_.reach(now, real);
     auto reached = [&] {
@@ -214,18 +216,23 @@ Nanos WebHost::wait(Nanos now, Nanos deadline, const Frame& frame, std::vector<K
     waitingLong_ = false;
     for (;;) {
         pump(now);
+        // The sound up to where the wait ends goes to the page before the
+        // game goes on: the next sync may be a whole slice away, and with
+        // the render lag that would be more than the speaker's delay (the
+        // title's tone pulses, each a wait, started late).
         if (!pending_.empty() && pending_.front().time <= deadline) {
             Nanos at = std::max(now, pending_.front().time);
             deliverDue(at, events);
+            playUpTo(at, real);
             return at;
         }
         if (reached()) {
             waitingLong_ = deadline == lastNext_;
+            playUpTo(deadline, real);
             return deadline;
         }
         presentIfDue(frame, real);
         playUpTo(std::min(deadline, pacer_.machineAt(real)), real);
-        keepFiles(real);
         // While the speaker sounds its samples go to the page in short
         // stretches; in silence nothing is due before the deadline.
         const Nanos most = sounding() ? kMaxRest : kIdleRest;
@@ -245,44 +252,34 @@ Nanos WebHost::realTimeNow(Nanos now) {
 
 // ---- keys ----
 
+// The machine as it stands: the page says when a pause holds it, and shows
+// the tests how far its screen has changed (a hidden tab is drawn nowhere).
+void WebHost::look(const Frame& frame) {
+    frame_ = &frame;
+    web_generation(static_cast<double>(frame.generation));
+    if (frame.keyboard.paused == shownPaused_) return;
+    shownPaused_ = frame.keyboard.paused;
+    web_paused(shownPaused_ ? 1 : 0);
+}
+
 void WebHost::pump(Nanos now) {
-    double record[4];
+    double record[5];
     while (web_take_event(record) != 0) {
         const int index = static_cast<int>(record[0]);
         const Nanos real = static_cast<Nanos>(record[2] * 1e6 * pace_);
-        if (index < 0) {  // the page lost the keyboard
-            releaseHeld(now, real);
+        taken_.clear();
+        if (index < 0) {  // the page lost the keyboard, or the tab was hidden
+            input_.releaseAll(taken_);
+            for (const KeyEvent& event : taken_) queue(event, now, real);
+            if (pauseOnFocusLoss_) pauseForFocus(now, real);
             continue;
         }
-        if (index >= static_cast<int>(held_.size())) continue;
-        const WebKey& key = webKeys()[static_cast<std::size_t>(index)];
-        const bool down = record[1] != 0;
-        std::optional<KeyEvent> pc = webKeyEvent(key.code, down, 0);
-        if (!pc) continue;
-        if (!pc->pause) {
-            // A key that went down before the page had it is not the PC's to release.
-            if (!down && !held_[static_cast<std::size_t>(index)]) continue;
-            held_[static_cast<std::size_t>(index)] = down;
-        }
-        // The PC's Caps Lock and Num Lock follow the browser's, which every
-        // key event carries: a tap of the lock key first for each one that
-        // differs (they may have changed while the page did not have the
-        // keyboard).
-        const int locks = static_cast<int>(record[3]);
-        const bool isCaps = key.code == "CapsLock", isNum = key.code == "NumLock";
-        auto tap = [&](std::uint8_t scan) {
-            queue({.scan = scan, .down = true}, now, real);
-            queue({.scan = scan, .down = false}, now, real);
-        };
-        if (!isCaps && !isNum) {
-            if (((locks & 1) != 0) != capsLock_) tap(0x3A);
-            if (((locks & 2) != 0) != numLock_) tap(0x45);
-            capsLock_ = (locks & 1) != 0;
-            numLock_ = (locks & 2) != 0;
-        }
-        queue(*pc, now, real);
-        if (down && isCaps) capsLock_ = !capsLock_;
-        if (down && isNum) numLock_ = !numLock_;
+        input_.take({.index = index,
+                     .down = record[1] != 0,
+                     .source = static_cast<InputSource>(static_cast<int>(record[4])),
+                     .locks = static_cast<int>(record[3])},
+                    taken_);
+        for (const KeyEvent& event : taken_) queue(event, now, real);
     }
     if (web_take_resized() != 0) needsDraw_ = true;
 }
@@ -294,12 +291,14 @@ void WebHost::queue(KeyEvent event, Nanos now, Nanos real) {
     pendingReal_.push_back(real);
 }
 
-void WebHost::releaseHeld(Nanos now, Nanos real) {
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        if (!held_[i]) continue;
-        held_[i] = false;
-        if (auto up = webKeyEvent(webKeys()[i].code, false, 0)) queue(*up, now, real);
-    }
+// The player went to another window or tab: the game waits for him, as if
+// he had pressed Pause, unless it waits so already or the command shell's
+// prompt has the keys (a Pause there would only hold the prompt).
+void WebHost::pauseForFocus(Nanos now, Nanos real) {
+    if (frame_ == nullptr || frame_->keyboard.paused || frame_->keyboard.shell) return;
+    for (const KeyEvent& e : pending_)
+        if (e.pause) return;  // one on its way already
+    if (std::optional<KeyEvent> pause = webKeyEvent("Pause", true, 0)) queue(*pause, now, real);
 }
 
 void WebHost::deliverDue(Nanos upTo, std::vector<KeyEvent>& events) {
@@ -343,42 +342,33 @@ void WebHost::present(const Frame& frame) {
     }
 }
 
-// The rows [first, first + count) of the picture go to the page, placed as the
-// window places it: whole multiples first, then a smooth fit at 4:3.
+// The rows [first, first + count) of the picture go to the page, placed sharp
+// at 4:3 (placeInPage).
 void WebHost::draw(int first, int count) {
     needsDraw_ = false;
     const Image& image = shown_.image();
     if (image.width <= 0 || image.height <= 0) return;
     int view[2] = {0, 0};
     web_view_size(view);
-    const Placement place = placeScreen({std::max(view[0], 1), std::max(view[1], 1)},
-                                        {image.width, image.height}, false);
-    const int placed[6] = {place.x,      place.y,         place.width,
-                           place.height, place.prescaleX, place.prescaleY};
+    const Placement place =
+        placeInPage({std::max(view[0], 1), std::max(view[1], 1)}, {image.width, image.height});
+    const int placed[7] = {place.x,         place.y,         place.width,         place.height,
+                           place.prescaleX, place.prescaleY, place.linear ? 1 : 0};
     web_present(image.rgb.data(), image.width, image.height, first, count, placed);
 }
 
 void WebHost::finalFrame(const Frame& frame) {
+    look(frame);
     present(frame);
-    // The score table is written by now; the browser keeps it.
-    web_persist();
     web_final_frame();
     // The closing screen stays until a key.
     for (;;) {
-        double record[4];
+        double record[5];
         while (web_take_event(record) != 0)
             if (record[0] >= 0 && record[1] != 0) return;
         if (web_take_resized() != 0) draw(0, shown_.image().height);
         web_sleep(50);
     }
-}
-
-// The score table is written whole by the game; a second later at most the
-// browser keeps it too (a tab closed on the table keeps the game's score).
-void WebHost::keepFiles(Nanos real) {
-    if (real - lastLook_ < 1000 * kMillisecond * static_cast<Nanos>(pace_)) return;
-    lastLook_ = real;
-    web_persist_if_changed();
 }
 
 // ---- the speaker ----

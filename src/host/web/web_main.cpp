@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/difficulty.h"
@@ -17,7 +19,9 @@
 #include "app/run_game.h"
 #include "host/script.h"
 #include "host/web/web_host.h"
+#include "platform/error.h"
 #include "platform/machine.h"
+#include "scores/score_file.h"
 
 // clang-format off
 EM_JS(double, web_seconds_of_day, (), {
@@ -35,6 +39,17 @@ EM_JS(void, web_program_ended, (int status), {
 });
 EM_JS(void, web_fail, (const char* message), {
     Module.web.fail(UTF8ToString(message));
+});
+// The table in the browser's storage is shared by every tab of the page:
+// under the storage's lock, the stored table is brought into the score
+// directory before the game reads it again, and the table the game wrote is
+// stored before the lock is let go.
+EM_JS(void, web_take_scores, (const char* name), {
+    var table = UTF8ToString(name);
+    Asyncify.handleSleep(function(wakeUp) { Module.web.takeScores(table, wakeUp); });
+});
+EM_JS(void, web_give_scores, (const char* name), {
+    Module.web.giveScores(UTF8ToString(name));
 });
 // clang-format on
 
@@ -64,6 +79,19 @@ int fail(const std::string& message) {
 
 }  // namespace
 
+// The number the game's error screen would show at the end for a table of
+// these bytes, or 0 when the game reads it: the page's start card tells the
+// player before he plays.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_score_table_error(const char* bytes, int length) {
+    if (length < 0 || static_cast<std::size_t>(length) > kScoreFileLimit) return 75;
+    try {
+        parseScoreRecords(std::string_view(bytes, static_cast<std::size_t>(length)));
+    } catch (const pc::Error& e) {
+        return e.number;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     // The page's files are made as a login shell's would be: readable by
     // all, writable by their owner (Emscripten's process starts with a mask
@@ -85,6 +113,9 @@ int main(int argc, char** argv) {
         config = machineConfigFor(options, web_seconds_of_day(), scriptText);
         // Each difficulty's table, in the page's storage beside the others.
         config.scoreFile.path = scoreFileName(options.speedPercent);
+        const std::string table = config.scoreFile.path;
+        config.scoreFile.takeShared = [table] { web_take_scores(table.c_str()); };
+        config.scoreFile.giveShared = [table] { web_give_scores(table.c_str()); };
     } catch (const std::runtime_error& e) {  // OptionError, ScriptError, a record's model
         return fail(e.what());
     }
@@ -92,6 +123,8 @@ int main(int argc, char** argv) {
     host::WebOptions web;
     web.pace = web_pace();
     web.mute = options.mute;
+    web.pauseOnFocusLoss = !options.noPauseOnFocusLoss;
+    web.keys = options.keyMap;
     std::unique_ptr<host::Host> inner = host::makeWebHost(web);
     const int status = runGame(*inner, options, std::move(script), config);
     web_program_ended(status);

@@ -1,6 +1,9 @@
 // The page's figures in headless chromium on this machine: transfer size,
 // page load to first frame, key press to the frame that shows it, and the
-// CPU the page's processes take in level 1 with an idle player. Prints them.
+// CPU the page's processes take in level 1 with an idle player, paused and at
+// the shell's prompt, each beside the floor: a bare page in a chromium of its
+// own that puts a 640 x 480 picture on a canvas 60 times a second, measured
+// over the same seconds. Prints them.
 //   node tests/web/bench/web_bench.mjs    (make bench-web)
 import fs from "node:fs";
 import path from "node:path";
@@ -13,7 +16,7 @@ const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const ms = (n) => `${n.toFixed(1)} ms`;
 
 // ---- transfer size ----
-const files = ["index.html", "marlovex.js", "marlovex.wasm", "marlovex.data"];
+const files = fs.readdirSync(webDir);
 let raw = 0, gzipped = 0;
 for (const name of files) {
   const body = fs.readFileSync(path.join(webDir, name));
@@ -46,14 +49,37 @@ console.log(
     `(navigation to the start card ${ms(median(readies))}, start key to first frame ${ms(median(starts))})   goal: under 300 ms`,
 );
 
+// ---- the floor ----
+// What any page that shows a changing 640 x 480 picture costs: a fresh
+// ImageData put on the canvas at every animation frame.
+server.extra.set(
+  "floor.html",
+  `<!doctype html><html><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="480"></canvas>
+<script>
+  const context = document.getElementById("c").getContext("2d", { alpha: false });
+  const image = context.createImageData(640, 480);
+  const words = new Uint32Array(image.data.buffer);
+  let n = 0;
+  function frame() {
+    words.fill(0xff000000 | (n++ & 0xff));
+    context.putImageData(image, 0, 0);
+    requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+</script></body></html>`,
+);
+const floor = await launch();
+const floorPage = await floor.browser.newPage();
+await floorPage.goto(server.url + "test/floor.html");
+
 // ---- one game: key latency and CPU ----
 // One seed and time of day, so that the level's enemy does the same from run
-// to run: how busy it is decides most of the CPU.
+// to run: how busy it is decides most of the CPU. The opening is skipped: the
+// game is the one played after it.
 const page = await chromium.browser.newPage();
-await openReady(page, server.url + "?seed=7&clock=12:00:00");
+await openReady(page, server.url + "?seed=7&clock=12:00:00&skip-opening=1");
 await page.keyboard.press("Enter");
-await waitForScreen(page, (s) => s.text.includes("Hit Any Key to Continue..."), "the end of the demonstration", 120000);
-await page.keyboard.press("Space");
 await waitForScreen(page, (s) => /PHASER: 100\.0%/.test(s.rows[27] ?? ""), "the play screen");
 
 // CPU of every chromium process, level 1 (seed 7 at 12:00:00), no key pressed.
@@ -87,32 +113,47 @@ function chromiumTicks(root) {
   return byType;
 }
 const root = chromium.browser.process().pid;
-// The share of a core the page's processes take over the next `seconds`.
-async function measureCpu(seconds, what) {
-  const counts = () => page.evaluate(() => ({ sleeps: Module.web.sleeps, frames: Module.web.frames }));
+const floorRoot = floor.browser.process().pid;
+// The share of a core the page's processes take over the next `seconds`,
+// and the floor's over the same seconds.
+async function measureCpu(seconds, what, goal) {
+  const counts = () =>
+    page.evaluate(() => ({ sleeps: Module.web.sleeps, frames: Module.web.frames, busy: Module.web.busyMs }));
   const countsBefore = await counts();
   const before = chromiumTicks(root);
+  const floorBefore = chromiumTicks(floorRoot);
   const wallBefore = performance.now();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const after = chromiumTicks(root);
+  const floorAfter = chromiumTicks(floorRoot);
   const elapsed = (performance.now() - wallBefore) / 1000;
   const countsAfter = await counts();
   const sleeps = countsAfter.sleeps - countsBefore.sleeps;
   const frames = countsAfter.frames - countsBefore.frames;
-  const share = (type) => ((after[type] ?? 0) - (before[type] ?? 0)) / clockTicks / elapsed;
-  const types = Object.keys(after);
-  const cpu = types.reduce((sum, type) => sum + share(type), 0);
+  const busy = (countsAfter.busy - countsBefore.busy) / 1000 / elapsed;
+  const share = (from, to, type) => ((to[type] ?? 0) - (from[type] ?? 0)) / clockTicks / elapsed;
+  const total = (from, to) => Object.keys(to).reduce((sum, type) => sum + share(from, to, type), 0);
+  const cpu = total(before, after);
+  const floorCpu = total(floorBefore, floorAfter);
   console.log(
     `CPU of the page's processes, level 1, idle player, ${what}: ${(cpu * 100).toFixed(1)} % of a core (` +
-      types.map((type) => `${type} ${(share(type) * 100).toFixed(1)} %`).join(", ") +
-      `); the program yielded to the page ${(sleeps / elapsed).toFixed(0)} times a second and drew ` +
-      `${(frames / elapsed).toFixed(0)} pictures a second   goal: under 10 %`,
+      Object.keys(after)
+        .map((type) => `${type} ${(share(before, after, type) * 100).toFixed(1)} %`)
+        .join(", ") +
+      `; the program itself ${(busy * 100).toFixed(1)} %); the program yielded to the page ${(sleeps / elapsed).toFixed(0)} ` +
+      `times a second and drew ${(frames / elapsed).toFixed(0)} pictures a second; the floor page ` +
+      `${(floorCpu * 100).toFixed(1)} %: ${(cpu / floorCpu).toFixed(2)} x the floor   goal: ${goal}`,
   );
 }
 // The first ten seconds hold the level box's seven-second pause; then the
 // enemy comes for the idle player.
-await measureCpu(10, "the first 10 s (the level box, then the fight)");
-await measureCpu(20, "the fight in the 20 s after");
+await measureCpu(10, "the first 10 s (the level box, then the fight)", "under 10 %");
+await measureCpu(20, "the fight in the 20 s after", "0.5 x the floor or less");
+await page.keyboard.press("Pause");
+await page.waitForFunction(() => Module.web.paused);
+await measureCpu(10, "paused", "next to nothing");
+await page.keyboard.press("KeyA");
+await page.waitForFunction(() => !Module.web.paused);
 
 // Key press to the first animation frame whose canvas shows a change in a
 // region: the keydown's own time stamp to that frame's.
@@ -152,6 +193,7 @@ async function latency(press, region) {
 // the screen.
 await page.keyboard.press("F2");
 await waitForScreen(page, (s) => s.rows.some((r) => r.startsWith("> ")) || s.rows.some((r) => r === ">"), "the prompt");
+await measureCpu(10, "at the shell's prompt", "next to nothing");
 const echo = [];
 for (let i = 0; i < 30; ++i) {
   const screen = await readScreen(page);
@@ -166,10 +208,11 @@ console.log(
 const audio = await page.evaluate(() => Module.web.audio);
 console.log(
   `audio: played 30 ms behind machine time, plus the browser's output latency of ${ms((audio.latency ?? 0) * 1000)}; ` +
-    `${audio.late} buffer(s) started late; the context rested ${audio.suspends} time(s) in silence, ` +
+    `${audio.late} buffer(s) started late and ${audio.dropped} dropped; the context rested ${audio.suspends} time(s) in silence, ` +
     `the longest wait for it to resume ${ms(audio.wakeMs)}`,
 );
 
 await page.close();
 await chromium.close();
+await floor.close();
 await server.close();
