@@ -25,7 +25,7 @@ add_custom_target(marlovex_fonts ALL DEPENDS ${MARLOVEX_FONT_FILES})
 # The icon, drawn by the game's own code at build time (tools/icon.cpp, as
 # on Linux) and run under Wine, and the version Explorer shows, as the
 # program's resources.
-add_executable(make_windows_icon tools/make_windows_icon.cpp tools/icon.cpp)
+add_executable(make_windows_icon tools/make_windows_icon.cpp tools/icon.cpp tools/icon_png.cpp)
 target_include_directories(make_windows_icon PRIVATE tools)
 target_link_libraries(make_windows_icon PRIVATE marlovex_lib)
 set(MARLOVEX_ICO ${CMAKE_CURRENT_BINARY_DIR}/marlovex.ico)

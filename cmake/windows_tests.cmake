@@ -11,7 +11,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCL
 file(GLOB_RECURSE MARLOVEX_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 list(FILTER MARLOVEX_TEST_SOURCES EXCLUDE REGEX "${MARLOVEX_POSIX_ONLY_TESTS}")
 add_executable(marlovex_tests ${MARLOVEX_TEST_SOURCES} fuzz/properties.cpp tools/icon.cpp
-                              src/host/web/web_keymap.cpp)
+                              tools/icon_png.cpp src/host/web/web_keymap.cpp
+                              src/host/web/web_input.cpp src/host/web/web_geometry.cpp)
 target_include_directories(marlovex_tests PRIVATE fuzz tools)
 target_link_libraries(marlovex_tests PRIVATE marlovex_lib gtest gmock gtest_main)
 target_compile_definitions(marlovex_tests PRIVATE
