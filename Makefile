@@ -15,6 +15,7 @@ CROSS_ARCHES = arm64
 
 .PHONY: play test deps deps-deb deps-test deb check-deb build build-test build-sanitize smoke-release bench format format-check install clean fuzz build-fuzz soak web web-serve bench-web web-test deps-web
 .PHONY: deps-arm64 deps-arm64-test build-arm64 deb-arm64 check-deb-arm64 build-test-arm64 test-arm64 cross-cases test-no-fma
+.PHONY: deps-windows windows windows-test
 
 # Playing needs a compiler and the game's libraries; the tests need more.
 deps:
@@ -34,6 +35,9 @@ deps-arm64:
 
 deps-arm64-test:
 	@./scripts/install-deps.sh arm64-test
+
+deps-windows:
+	@./scripts/install-deps.sh windows
 
 # Our own development builds stop on a warning; a player's build never does.
 DEV_FLAGS = -DMARLOVEX_WERROR=ON
@@ -155,6 +159,7 @@ test: format-check smoke-release check-deb build-test build-sanitize $(CROSS_TES
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
+	$(MAKE) windows-test
 
 # The browser build: build/web/ is its build tree, and build/web/site/ the
 # page alone (index.html, marlovex.js, marlovex.wasm, marlovex.data), a
@@ -185,6 +190,37 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 web-test: WEB_WERROR = ON
 web-test: web build-test tests/web/node_modules/.package-lock.json
 	MARLOVEX_BINARY=$(CURDIR)/build/test/marlovex node --test --test-concurrency=6 tests/web/*.test.mjs
+
+# The Windows build, cross-compiled with Debian's MinGW-w64:
+# build/windows/marlovex-VERSION-win64.zip. Its libraries (SDL2, libpng,
+# zlib, libvterm) are built once from Debian's source packages into
+# build/windows-deps.
+WINDOWS_DEPS = $(CURDIR)/build/windows-deps
+# Wine's prefix, made once, where the build draws the icon and the tests run.
+WINE_PREFIX = $(CURDIR)/build/wine
+WINDOWS_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+  -DMARLOVEX_WINDOWS_PREFIX=$(WINDOWS_DEPS)/prefix
+windows: deps-windows
+	@JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_DEPS)
+	@cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release -DMARLOVEX_TESTS=OFF $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/windows -j $(JOBS) --target zip
+
+# The Windows tests, under Wine in a prefix of our own (build/wine, made
+# once): the player's zip unpacked and played, the unit and headless
+# scenario tests built for Windows, then, from
+# the Linux side, the same scripts on marlovex.exe and on the Linux build
+# (state, pictures and sound byte for byte), the window on Xvfb, the shell
+# over pipes and the score file's cases. The play screen under Wine is kept
+# in build/windows-test/wine-play.png.
+windows-test: deps-test build-test windows
+	@cmake -S . -B build/windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(WINDOWS_CMAKE) -DMARLOVEX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/windows-test -j $(JOBS)
+	@./scripts/wine-prefix.sh $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) ./tests/package/check_windows_zip.sh build/windows/marlovex-*-win64.zip
+	cd build/windows-test && ctest --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(WINE_PREFIX) MARLOVEX_WINDOWS_BINARY=$(CURDIR)/build/windows-test/marlovex.exe \
+	  MARLOVEX_WINE_SCREENSHOT=$(CURDIR)/build/windows-test/wine-play.png \
+	  MARLOVEX_WINE_REQUIRED=1 ./build/test/marlovex_wine_tests --gtest_brief=1
 
 bench-web: web tests/web/node_modules/.package-lock.json
 	node tests/web/bench/web_bench.mjs

@@ -3,6 +3,9 @@
 #   install-deps.sh        what building and playing the game needs
 #   install-deps.sh deb    that, and what building the Debian package needs
 #   install-deps.sh web    that, and what building the browser build needs
+#   install-deps.sh windows  that, and the MinGW-w64 compilers, Wine and the
+#                          tools that fetch and build the Windows build's
+#                          libraries from Debian's sources
 #   install-deps.sh test   all of that, and the tools the tests and benchmarks
 #                          use (the two browsers the web page is tested in
 #                          among them)
@@ -23,6 +26,10 @@ libsdl2-dev libx11-dev libvterm-dev libpng-dev zlib1g-dev console-data"
 # installed beside those).
 WEB_PACKAGES="emscripten nodejs python3"
 command -v npm >/dev/null 2>&1 || WEB_PACKAGES="$WEB_PACKAGES npm"
+# The Windows build: the compilers with POSIX threads, apt-get source's
+# unpacker (dpkg-source), zip for the package and Wine to run it.
+WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+binutils-mingw-w64-x86-64 dpkg-dev zip wine wine64"
 # The arm64 build: Debian's cross compilers and pkgconf's arm64 wrapper, the
 # arm64 development packages installed beside the amd64 ones (every one of
 # them is Multi-Arch: same), and qemu-user, which runs the icon drawer while
@@ -45,14 +52,15 @@ case "$mode" in
   # chromium-sandbox: chromium's own sandbox where the system gives a user
   # no namespaces of its own (a chroot, some containers and kernels); apt
   # would bring it as a recommendation, which these installs leave out.
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
+  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES $WINDOWS_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-apps libx11-dev libxtst-dev
 lintian appstream desktop-file-utils file" ;;
+  windows) PACKAGES="$PACKAGES $WINDOWS_PACKAGES" ;;
   arm64) PACKAGES="$PACKAGES $ARM64_PACKAGES"; FOREIGN_ARCH=arm64 ;;
   arm64-test) PACKAGES="$PACKAGES $ARM64_PACKAGES libgtest-dev:arm64 libgmock-dev:arm64"
     FOREIGN_ARCH=arm64 ;;
-  *) echo "usage: install-deps.sh [play|deb|web|test|arm64|arm64-test]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|deb|web|windows|test|arm64|arm64-test]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

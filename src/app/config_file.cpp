@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/file_path.h"
 #include "host/script.h"
 
 namespace {
@@ -42,15 +43,16 @@ std::string readConfigFile(const std::string& path) {
         return ConfigError("cannot read the config file " + path + ": " + why);
     };
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(host::filePath(path), ec);
     if (ec) throw failed(ec.message());
     if (fs::is_directory(status)) throw failed("it is a directory");
     if (!fs::is_regular_file(status)) throw failed("it is not a regular file");
     const std::string tooLarge =
         "it is larger than " + std::to_string(kConfigFileLimit >> 20) + " MiB: not a config file";
-    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > kConfigFileLimit)
+    if (const std::uintmax_t size = fs::file_size(host::filePath(path), ec);
+        !ec && size > kConfigFileLimit)
         throw failed(tooLarge);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(host::filePath(path), std::ios::binary);
     if (!in) throw failed(std::strerror(errno));
     // One byte more than the limit tells a file that grew meanwhile.
     std::string text(kConfigFileLimit + 1, '\0');
@@ -125,8 +127,7 @@ void applyConfigText(Options& options, std::string_view text, const std::string&
     }
 }
 
-Options loadOptions(const std::vector<std::string>& arguments, const char* xdgConfigHome,
-                    const char* home) {
+Options loadOptions(const std::vector<std::string>& arguments, const std::string& usualPath) {
     Options commandLine = parseOptions(arguments);
     if (commandLine.help || commandLine.version) return commandLine;
     if (commandLine.noConfig && !commandLine.config.empty())
@@ -135,10 +136,11 @@ Options loadOptions(const std::vector<std::string>& arguments, const char* xdgCo
 
     std::string path = commandLine.config;
     if (path.empty()) {
-        path = defaultConfigPath(xdgConfigHome, home);
+        path = usualPath;
         std::error_code ec;
         // No config file is no error: the player has not written one.
-        if (path.empty() || (!fs::exists(path, ec) && !fs::is_symlink(path, ec)))
+        if (path.empty() ||
+            (!fs::exists(host::filePath(path), ec) && !fs::is_symlink(host::filePath(path), ec)))
             return commandLine;
     }
     Options options;

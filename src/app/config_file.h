@@ -35,10 +35,10 @@ std::string defaultConfigPath(const char* xdgConfigHome, const char* home);
 // messages. Throws ConfigError.
 void applyConfigText(Options& options, std::string_view text, const std::string& file);
 
-// The options of a run: the config file's (the --config FILE, or the usual
-// one when it exists; none with --no-config), then the command line's on top.
+// The options of a run: the config file's (the --config FILE, or the one at
+// `usualPath` when it exists; none with --no-config), then the command line's
+// on top.
 // --help and --version read no config file, so that they work whatever the
 // file holds. Throws OptionError for a bad command line, ConfigError for a
 // bad or unreadable config file.
-Options loadOptions(const std::vector<std::string>& arguments, const char* xdgConfigHome,
-                    const char* home);
+Options loadOptions(const std::vector<std::string>& arguments, const std::string& usualPath);

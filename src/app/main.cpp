@@ -10,6 +10,7 @@
 #include "app/config_file.h"
 #include "app/difficulty.h"
 #include "app/options.h"
+#include "app/places.h"
 #include "app/run_game.h"
 #include "app/score_place.h"
 #include "app/separate_files.h"
@@ -28,11 +29,12 @@ namespace {
 // taken in whole seconds so that its record names it exactly.
 constexpr double kHeadlessClock = 12 * 3600.0;
 
+// Read once, before any other thread runs.
 double localSecondsOfDay() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    const std::time_t t = std::time(nullptr);
+    const std::tm* local = std::localtime(&t);
+    if (local == nullptr) return kHeadlessClock;
+    return local->tm_hour * 3600.0 + local->tm_min * 60.0 + local->tm_sec;
 }
 
 std::string clockText(double seconds) {
@@ -51,9 +53,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<host::ScriptWriter> record;
     pc::ScoreFilePlace scorePlace;
     try {
-        options = loadOptions(std::vector<std::string>(argv + 1, argv + argc),
-                              std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-        scorePlace = scoreFilePlace(options, [](const char* name) { return std::getenv(name); });
+        options = loadOptions(programArguments(argc, argv), usualConfigPath(environmentVariable));
+        // A game started from the desktop keeps its table among the user's
+        // data, wherever the desktop started it.
+        if (startedFromDesktop() && options.scores.empty()) options.xdgScores = true;
+        scorePlace = scoreFilePlace(options, environmentVariable);
         if (options.help) {
             std::fputs(usage().c_str(), stdout);
             return 0;

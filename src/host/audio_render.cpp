@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstddef>
+#include <vector>
+
+#include "host/portable_math.h"
 
 namespace host {
 namespace {
@@ -19,7 +22,27 @@ constexpr int kBandsPerOctave = 4;
 // Nothing of the speaker's sound above this; a tone at or above it is as good
 // as silence.
 constexpr double kTopHz = 20000;
-const int kBands = static_cast<int>(std::ceil(kBandsPerOctave * std::log2(kTopHz / kLowestHz))) + 1;
+
+// The top of each band: a quarter of an octave above the one below. The
+// bands' and the tables' numbers are made with our own mathematics, so that
+// the sound is the same on every system.
+double bandTop(int band) {
+    return kLowestHz *
+           portable::exponential(band * (portable::kLn2High + portable::kLn2Low) / kBandsPerOctave);
+}
+// The first band whose top is at or above `frequency` (the band that holds
+// its harmonics), up to the one that holds kTopHz.
+int bandFor(double frequency) {
+    static const std::vector<double> tops = [] {
+        std::vector<double> t;
+        for (int band = 0; t.empty() || t.back() < kTopHz; ++band) t.push_back(bandTop(band));
+        return t;
+    }();
+    const auto at = std::lower_bound(tops.begin(), tops.end(), frequency);
+    return static_cast<int>(
+        std::min(at - tops.begin(), static_cast<std::ptrdiff_t>(tops.size()) - 1));
+}
+const int kBands = bandFor(kTopHz) + 1;
 
 // A millisecond of fade where a tone starts from silence or ends in it: no
 // click, and too short to be heard as a fade.
@@ -27,8 +50,10 @@ constexpr std::int64_t kFade = kFadeSamples;
 
 // The small speaker: its cone rolls the highs off above about 6 kHz and
 // cannot move the air below about 40 Hz.
-const float kLowPass = static_cast<float>(1 - std::exp(-2 * std::numbers::pi * 6000 / kSampleRate));
-const float kHighPass = static_cast<float>(std::exp(-2 * std::numbers::pi * 40 / kSampleRate));
+const float kLowPass =
+    static_cast<float>(1 - portable::exponential(-2 * portable::kPi * 6000 / kSampleRate));
+const float kHighPass =
+    static_cast<float>(portable::exponential(-2 * portable::kPi * 40 / kSampleRate));
 
 // The normal level: a square of this amplitude peaks near -10 dBFS once the
 // speaker has shaped it.
@@ -39,16 +64,16 @@ class Tables {
     Tables() : data_(static_cast<std::size_t>(kBands) * (kTableSize + 1)) {
         std::vector<double> sine(kTableSize);
         for (int i = 0; i < kTableSize; ++i)
-            sine[i] = std::sin(2 * std::numbers::pi * i / kTableSize);
+            sine[i] = portable::sine(2 * portable::kPi * i / kTableSize);
         std::vector<double> sum(kTableSize);
         for (int band = 0; band < kBands; ++band) {
-            const double top = kLowestHz * std::exp2(static_cast<double>(band) / kBandsPerOctave);
+            const double top = bandTop(band);
             std::fill(sum.begin(), sum.end(), 0.0);
             for (int k = 1; k * top < kTopHz; k += 2) {
                 // The partials fade out smoothly towards kTopHz instead of
                 // stopping short, which keeps the ringing at the edges low.
-                const double w = std::cos(std::numbers::pi / 2 * k * top / kTopHz);
-                const double amplitude = 4 / std::numbers::pi * w * w / k;
+                const double w = portable::cosine(portable::kPi / 2 * k * top / kTopHz);
+                const double amplitude = 4 / portable::kPi * w * w / k;
                 for (int i = 0; i < kTableSize; ++i) {
                     sum[i] += amplitude * sine[(k * i) & (kTableSize - 1)];
                 }
@@ -60,8 +85,7 @@ class Tables {
     }
 
     const float* forFrequency(int frequency) const {
-        int band = static_cast<int>(std::ceil(kBandsPerOctave * std::log2(frequency / kLowestHz)));
-        band = std::clamp(band, 0, kBands - 1);
+        const int band = std::min(bandFor(frequency), kBands - 1);
         return &data_[static_cast<std::size_t>(band) * (kTableSize + 1)];
     }
 

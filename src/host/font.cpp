@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/file_path.h"
 
 namespace host {
 namespace {
@@ -21,53 +25,64 @@ constexpr std::uint8_t kPsf1HasTable = 0x02;
 constexpr std::uint16_t kTableSequence = 0xFFFE;
 constexpr std::uint16_t kTableEnd = 0xFFFF;
 
+// The whole file, through the system's own form of its name.
+bool readBytes(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+    errno = 0;
+    std::ifstream in(filePath(path), std::ios::binary);
+    if (!in) {
+        error = errno != 0 ? std::strerror(errno) : "cannot open";
+        return false;
+    }
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read";
+        return false;
+    }
+    return true;
+}
+
 #if MARLOVEX_NO_ZLIB
 // A build without zlib (the browser's) has the fonts unpacked when it was
 // built, under the same names without .gz, and reads them as they are.
 bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
     std::string plain = path;
     if (plain.ends_with(".gz")) plain.resize(plain.size() - 3);
-    std::FILE* file = std::fopen(plain.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::uint8_t chunk[16384];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) error = "cannot read";
-    return !failed;
+    return readBytes(plain, data, error);
 }
 #else
+// A gzip file is unpacked; any other is taken as it is (as gzread does).
 bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-    errno = 0;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = errno != 0 ? std::strerror(errno) : "cannot open";
+    std::vector<std::uint8_t> packed;
+    if (!readBytes(path, packed, error)) return false;
+    if (packed.size() < 2 || packed[0] != 0x1F || packed[1] != 0x8B) {
+        data = std::move(packed);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+        error = "cannot unpack";
         return false;
     }
+    z.next_in = packed.data();
+    z.avail_in = static_cast<uInt>(packed.size());
     std::uint8_t chunk[16384];
-    for (;;) {
-        const int n = gzread(file, chunk, sizeof chunk);
-        if (n < 0) {
-            int code = 0;
-            error = gzerror(file, &code);
-            gzclose(file);
-            return false;
-        }
-        if (n == 0) break;
-        data.insert(data.end(), chunk, chunk + n);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        result = inflate(&z, Z_NO_FLUSH);
+        data.insert(data.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+        if (result == Z_BUF_ERROR && z.avail_in == 0) break;  // the file ends early
     }
-    gzclose(file);
-    return true;
+    const bool whole = result == Z_STREAM_END;
+    if (!whole) error = z.msg != nullptr ? z.msg : "truncated gzip file";
+    inflateEnd(&z);
+    return whole;
 }
 #endif
 
 std::string fontPath(const char* name) {
-    return std::string(kConsoleFontDirectory) + "/" + name;
+    return consoleFontDirectory() + "/" + name;
 }
 
 [[noreturn]] void missingFont(const std::string& path, const std::string& why) {

@@ -22,8 +22,10 @@ struct Font {
 const Font& font8x16();
 const Font& font8x8();
 
-// Where the console fonts are installed.
-inline constexpr const char* kConsoleFontDirectory = "/usr/share/consolefonts";
+// Where the console fonts are installed: console-data's folder on a POSIX
+// system, consolefonts\ beside the program on Windows (font_place_posix.cpp,
+// font_place_windows.cpp).
+std::string consoleFontDirectory();
 
 // A PSF version 1 font file (gzip-compressed or not), as read from disk.
 struct PsfFont {

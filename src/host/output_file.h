@@ -7,6 +7,7 @@
 // half a file, and a link planted where the temporary file goes redirects
 // nothing.
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ void checkOutputPath(const std::string& path);
 class OutputFile {
   public:
     // Checks the path (as checkOutputPath) and creates the temporary file
-    // `path`.XXXXXX with O_CREAT | O_EXCL | O_NOFOLLOW. A file that is
-    // replaced keeps its permission bits. Throws OutputError.
+    // `path`.XXXXXX, exclusively and never through a link (O_CREAT | O_EXCL |
+    // O_NOFOLLOW; CREATE_NEW on Windows). A file that is replaced keeps its
+    // permission bits. Throws OutputError.
     explicit OutputFile(std::string path);
     // Not committed: the temporary file goes, the target stays as it was.
     ~OutputFile();
@@ -52,7 +54,8 @@ class OutputFile {
 
     std::string path_;
     std::string temp_;
-    int fd_ = -1;
+    // The system's descriptor (POSIX) or handle (Windows); -1 for none.
+    std::intptr_t file_ = -1;
     bool committed_ = false;
 };
 

@@ -1,14 +1,15 @@
 #include "host/script.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "host/file_path.h"
 
 namespace host {
 namespace {
@@ -324,26 +325,21 @@ std::vector<KeyEvent> loadScript(const std::string& path, std::string* textOut) 
     auto failed = [&](const std::string& why) {
         return ScriptError("cannot read the script " + path + ": " + why);
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw failed(std::strerror(errno));
+    std::error_code ec;
+    if (std::filesystem::is_directory(filePath(path), ec)) throw failed(std::strerror(EISDIR));
+    errno = 0;
+    std::ifstream in(filePath(path), std::ios::binary);
+    if (!in) throw failed(errno != 0 ? std::strerror(errno) : "cannot open it");
     std::string text;
     char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            throw failed(std::strerror(e));
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
-            ::close(fd);
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (text.size() + n > kMaxScriptBytes)
             throw failed("it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+        text.append(buffer, n);
     }
-    ::close(fd);
+    if (in.bad()) throw failed(errno != 0 ? std::strerror(errno) : "cannot read it");
     try {
         std::vector<KeyEvent> events = parseScript(text);
         if (textOut) *textOut = std::move(text);

@@ -2,7 +2,6 @@
 // one byte per pixel holding its colour number.
 #include "platform/draw.h"
 
-#include <string.h>  // memrchr
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +10,7 @@
 #include <numbers>
 #include <utility>
 
+#include "host/portable_math.h"
 #include "platform/costs.h"
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -445,7 +445,9 @@ void drawCircle(double x, double y, double radius, std::int16_t colour, std::opt
     const double to = end.value_or(kTwoPi);
     const double slack = 0.5 / std::max({a, b, 1});
     auto onArc = [&](int dx, int dy) {
-        double t = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+        // Our own arc tangent: which pixel is on the arc must not depend on
+        // the system's mathematics library.
+        double t = host::portable::arcTangent2(static_cast<double>(dy), static_cast<double>(dx));
         if (t < 0.0) t += kTwoPi;
         if (from > to) return t >= from - slack || t <= to + slack;  // through 0
         auto within = [&](double u) { return u >= from - slack && u <= to + slack; };
@@ -493,11 +495,12 @@ void floodFill(double x, double y, std::int16_t fill, std::int16_t border) {
             seeds.pop_back();
             std::uint8_t* row = s.at(0, seed.y);
             if (row[seed.x] == b) continue;
-            const void* l = memrchr(row, b, static_cast<std::size_t>(seed.x));
+            // The border to the left, looked for from the seed outwards.
+            const std::uint8_t* l = row + seed.x;
+            while (l != row && l[-1] != b) --l;
             const void* r =
                 std::memchr(row + seed.x, b, static_cast<std::size_t>(s.width - seed.x));
-            const int left =
-                l ? static_cast<int>(static_cast<const std::uint8_t*>(l) - row) + 1 : 0;
+            const int left = static_cast<int>(l - row);
             const int right =
                 r ? static_cast<int>(static_cast<const std::uint8_t*>(r) - row) - 1 : s.width - 1;
             int changed = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The user's shell as a child process on a pseudo-terminal of 25 x 80.
-#include <sys/types.h>
-
+// The user's shell as a child process on a terminal of 25 x 80: a
+// pseudo-terminal on a POSIX system (shell_process_posix.cpp), a pseudo
+// console or plain pipes on Windows (shell_process_windows.cpp).
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,20 @@ namespace pc {
 
 class ShellProcess {
   public:
-    // Starts $SHELL (or /bin/sh when it is unset, empty, not an absolute
-    // path to an executable file, or cannot be started) in the current directory, interactive, with
-    // a start-up file of ours that lets EXIT in any case leave it. `term` is the terminal type the
-    // shell is told it runs in. A shell that cannot be started throws pc::Error 7 when the system
-    // is out of memory or processes, 5 otherwise, after saying why on stderr; nothing is left
-    // behind then.
+    // Starts the user's shell in the current directory, interactive, so that
+    // EXIT in any case leaves it: on a POSIX system $SHELL (or /bin/sh when it
+    // is unset, empty, not an absolute path to an executable file, or cannot
+    // be started) with a start-up file of ours; on Windows %COMSPEC% (or the
+    // system's cmd.exe), whose EXIT knows no case. `term` is the terminal type
+    // the shell is told it runs in. A shell that cannot be started throws
+    // pc::Error 7 when the system is out of memory or processes, 5 otherwise,
+    // after saying why on stderr; nothing is left behind then.
     explicit ShellProcess(const std::string& term);
-    // The terminal is hung up, the shell's whole session (the shell and every
-    // job it left running) gets SIGHUP and, after a short grace, SIGKILL; the
-    // shell is reaped; every descriptor and start-up file goes.
+    // The terminal is hung up and the shell's whole session ends with it: on
+    // a POSIX system the shell and every job it left running get SIGHUP and,
+    // after a short grace, SIGKILL; on Windows every process of the shell's
+    // job object is ended. The shell is reaped; every descriptor, handle and
+    // start-up file goes.
     ~ShellProcess();
     ShellProcess(const ShellProcess&) = delete;
     ShellProcess& operator=(const ShellProcess&) = delete;
@@ -50,25 +55,21 @@ class ShellProcess {
     // Waits at most `milliseconds` of real time for output.
     void waitForOutput(int milliseconds);
 
-    pid_t pid() const { return pid_; }
+    // The shell's process id; -1 once it is reaped.
+    long pid() const;
     // The shell actually started, and its start-up files (for the tests).
-    const std::string& path() const { return path_; }
-    const std::vector<std::string>& startupFiles() const { return files_; }
+    const std::string& path() const;
+    const std::vector<std::string>& startupFiles() const;
+
+    // The system's side of it: descriptors or handles, the process, its
+    // session or job.
+    struct System;
 
   private:
-    int start(const std::string& path, const std::string& term, std::string& reason);
-    void removeFiles();
-    void endSession();
-    void reap();
-
-    int master_ = -1;
-    pid_t pid_ = -1;
-    pid_t session_ = -1;
+    std::unique_ptr<System> system_;
     bool draining_ = false;
     std::chrono::steady_clock::time_point drainStart_, lastOutput_;
     std::size_t drained_ = 0;
-    std::string path_;
-    std::vector<std::string> files_;  // removed in reverse order; a trailing '/' is a directory
 };
 
 }  // namespace pc

@@ -184,7 +184,7 @@ class ConfigHome : public ::testing::Test {
     fs::path usual() const { return dir / "marlovex/marlovex.conf"; }
 
     Options load(const std::vector<std::string>& arguments) {
-        return loadOptions(arguments, dir.c_str(), "/nonexistent");
+        return loadOptions(arguments, usual().string());
     }
 
     fs::path dir;

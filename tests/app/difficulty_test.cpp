@@ -99,9 +99,9 @@ TEST(Difficulty, TheConfigFileChoosesAndTheCommandLineWins) {
         std::vector<std::string> arguments = {"--config", file};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         if (c.speed == 0) {
-            EXPECT_THROW(loadOptions(arguments, nullptr, nullptr), ConfigError);
+            EXPECT_THROW(loadOptions(arguments, ""), ConfigError);
         } else {
-            EXPECT_EQ(loadOptions(arguments, nullptr, nullptr).speedPercent, c.speed);
+            EXPECT_EQ(loadOptions(arguments, "").speedPercent, c.speed);
         }
     }
     fs::remove_all(dir);

@@ -128,11 +128,9 @@ TEST(Fonts, TheSmallFontTakesItsThreeLatin1GlyphsFromTheLatin1Font) {
     host::PsfFont latin1;
     host::PsfFont cp865;
     std::string error;
-    ASSERT_TRUE(host::readPsf1(std::string(host::kConsoleFontDirectory) + "/iso01.f08.psf.gz",
-                               latin1, error))
+    ASSERT_TRUE(host::readPsf1(host::consoleFontDirectory() + "/iso01.f08.psf.gz", latin1, error))
         << error;
-    ASSERT_TRUE(host::readPsf1(std::string(host::kConsoleFontDirectory) + "/cp865-8x8.psf.gz",
-                               cp865, error))
+    ASSERT_TRUE(host::readPsf1(host::consoleFontDirectory() + "/cp865-8x8.psf.gz", cp865, error))
         << error;
     const host::Font& font = host::font8x8();
     // In Latin-1 order the cent, yen and guillemet are at their code points.
@@ -172,8 +170,7 @@ std::string utf8(char32_t c) {
 TEST(Fonts, TextConversionAgreesWithTheFontsUnicodeTable) {
     host::PsfFont psf;
     std::string error;
-    ASSERT_TRUE(host::readPsf1(std::string(host::kConsoleFontDirectory) + "/default8x16.psf.gz",
-                               psf, error))
+    ASSERT_TRUE(host::readPsf1(host::consoleFontDirectory() + "/default8x16.psf.gz", psf, error))
         << error;
     ASSERT_EQ(psf.unicode.size(), 256u);
     int checked = 0;

@@ -4,13 +4,12 @@
 // screen read back as text, and runs in a child process for the cases that
 // need another user or a small disk.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +52,17 @@ inline std::vector<std::string> directoryEntries() {
     return names;
 }
 
-// A fresh directory under /tmp, the current directory until destroyed.
+// A fresh directory of the user's alone in the temporary directory, the
+// current directory until destroyed.
 class ScratchDirectory {
   public:
     ScratchDirectory() {
-        char name[] = "/tmp/marlovex-scores-XXXXXX";
-        path_ = ::mkdtemp(name);
+        std::random_device random;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        do {
+            path_ = temporary / ("marlovex-scores-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
@@ -182,42 +186,5 @@ class EndingTest : public ::testing::Test {
     ScratchDirectory directory;
     host::HeadlessHost host;
 };
-
-// Runs `body` in a child process (fresh from fork, so it may change its user
-// or its mount namespace) and returns what the body returned, or a line
-// starting "died" when it did not return.
-inline std::string inChild(const std::function<std::string()>& body) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "died: no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        std::string report;
-        try {
-            report = body();
-        } catch (const std::exception& e) {
-            report = std::string("died: ") + e.what();
-        } catch (...) {
-            report = "died: an exception";
-        }
-        std::size_t at = 0;
-        while (at < report.size()) {
-            const ssize_t n = ::write(pipeEnds[1], report.data() + at, report.size() - at);
-            if (n <= 0) break;
-            at += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return "died: signal " + std::to_string(WTERMSIG(status));
-    return report;
-}
 
 }  // namespace ending_test

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "child_process.h"
 #include "ending_fixture.h"
 #include "scores/scores.h"
 

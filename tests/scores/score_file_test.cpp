@@ -17,6 +17,7 @@
 
 #include "../support/lock_holder.h"
 #include "../support/paths.h"
+#include "child_process.h"
 #include "ending_fixture.h"
 #include "platform/error.h"
 #include "scores/score_file.h"

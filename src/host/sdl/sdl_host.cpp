@@ -111,9 +111,10 @@ namespace sdl {
 
 SdlHost::SdlHost(const SdlOptions& options) : options_(options) {
     // Only drivers that show something: left to itself SDL falls back to an
-    // invisible offscreen window when there is no display. SDL_VIDEODRIVER in
-    // the environment still wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
+    // invisible offscreen window when there is no display. Each system's SDL
+    // knows only its own (Windows has "windows"). SDL_VIDEODRIVER in the
+    // environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM,windows");
     // SIGINT and SIGTERM are the program's (stop_signal.h): SDL's own
     // handlers would make them a closed window, seen only when the events
     // are next looked at.

@@ -217,11 +217,11 @@ void SdlHost::toggleFullscreen() {
 // The screen as it stands, at its own size, into the current directory.
 void SdlHost::screenshot() const {
     if (frame_ == nullptr) return;  // before the machine has shown anything
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::time_t t = std::time(nullptr);
+    // The game's one thread is the only one that asks for the local time.
+    const std::tm* local = std::localtime(&t);
+    char stamp[32] = "screenshot";
+    if (local != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
     std::string name = std::string("marlovex-") + stamp + ".png";
     for (int n = 2; std::filesystem::exists(name); ++n)
         name = std::string("marlovex-") + stamp + "-" + std::to_string(n) + ".png";

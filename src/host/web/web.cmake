@@ -11,7 +11,7 @@ set(MARLOVEX_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 
 file(GLOB_RECURSE MARLOVEX_WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER MARLOVEX_WEB_SOURCES EXCLUDE REGEX
-     "/src/(app/main\\.cpp|host/sdl/sdl_(host|audio|display_x11|keymap|input|picture)\\.cpp|host/png\\.cpp|platform/shell_(process|terminal)\\.cpp)$")
+     "/src/(app/main\\.cpp|host/sdl/sdl_(host|audio|display_x11|keymap|input|picture)\\.cpp|host/png\\.cpp|platform/shell_(process|process_posix|terminal)\\.cpp|.*_windows\\.cpp)$")
 
 list(FILTER MARLOVEX_WEB_SOURCES EXCLUDE REGEX "/src/host/web/web_main\\.cpp$")
 

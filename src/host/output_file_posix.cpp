@@ -1,3 +1,4 @@
+// Output files on a POSIX file system.
 #include "host/output_file.h"
 
 #include <fcntl.h>
@@ -79,10 +80,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     checkOutputPath(path_);
     struct stat target;
     const bool replacing = stat(path_.c_str(), &target) == 0;
-    for (int attempt = 0; fd_ < 0; ++attempt) {
+    for (int attempt = 0; file_ < 0; ++attempt) {
         temp_ = path_ + "." + randomSuffix();
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+        file_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file_ < 0 && (errno != EEXIST || attempt == 100)) {
             const int e = errno;
             temp_.clear();
             refuse(path_,
@@ -90,27 +91,27 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         }
     }
     // Only the permission bits, never set-user-ID and the like.
-    if (replacing) fchmod(fd_, target.st_mode & 0777);
+    if (replacing) fchmod(static_cast<int>(file_), target.st_mode & 0777);
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (file_ >= 0) ::close(static_cast<int>(file_));
     if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void OutputFile::fail(const std::string& what, int error) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (file_ >= 0) ::close(static_cast<int>(file_));
+    file_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     refuse(path_, what + std::strerror(error));
 }
 
 void OutputFile::write(const void* data, std::size_t bytes) {
-    if (fd_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
+    if (file_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
     const char* at = static_cast<const char*>(data);
     while (bytes > 0) {
-        const ssize_t n = ::write(fd_, at, bytes);
+        const ssize_t n = ::write(static_cast<int>(file_), at, bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) fail("", n < 0 ? errno : ENOSPC);
         at += n;
@@ -123,11 +124,11 @@ void OutputFile::write(const void* data, std::size_t bytes) {
 // one thing of the player's that must survive a power cut, has its own
 // writer.
 void OutputFile::commit() {
-    if (fd_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
-    const int fd = fd_;
-    fd_ = -1;
+    if (file_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
+    const int fd = static_cast<int>(file_);
+    file_ = -1;
     if (::close(fd) != 0) {
-        fd_ = -1;
+        file_ = -1;
         fail("", errno);
     }
     if (::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot rename it into place: ", errno);
