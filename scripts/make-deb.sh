@@ -30,9 +30,10 @@ for tool in dpkg-deb dpkg-shlibdeps dpkg-architecture gzip; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool is missing: run scripts/install-deps.sh deb"
 done
 # The strip of the machine the package is for (DEB_HOST_ARCH in a cross
-# build).
-strip=$(dpkg-architecture -qDEB_HOST_GNU_TYPE)-strip
-command -v "$strip" >/dev/null 2>&1 || die "$strip is missing: install binutils for $(dpkg-architecture -qDEB_HOST_ARCH)"
+# build; dpkg-architecture derives the GNU type from it only when asked
+# with -a).
+strip=$(dpkg-architecture ${DEB_HOST_ARCH:+-a"$DEB_HOST_ARCH"} -qDEB_HOST_GNU_TYPE 2>/dev/null)-strip
+command -v "$strip" >/dev/null 2>&1 || die "$strip is missing: install binutils for ${DEB_HOST_ARCH:-this machine}"
 
 # The changelog's latest entry names the version and the maintainer; it must
 # be this build's version, or the package would lie about what it holds.
