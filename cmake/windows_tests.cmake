@@ -17,7 +17,8 @@ target_include_directories(marlovex_tests PRIVATE fuzz tools)
 target_link_libraries(marlovex_tests PRIVATE marlovex_lib gtest gmock gtest_main)
 target_compile_definitions(marlovex_tests PRIVATE
   MARLOVEX_BINARY="$<TARGET_FILE:marlovex>"
-  MARLOVEX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  MARLOVEX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+  MARLOVEX_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 
 # Two shards under Wine, side by side; Wine's first start (scripts/wine-
 # prefix.sh) made the prefix. Wine keeps Windows' names in the Linux file
