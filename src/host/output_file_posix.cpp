@@ -1,5 +1,6 @@
 // Output files on a POSIX file system.
 #include "host/output_file.h"
+#include "host/temporary_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,25 +25,14 @@ std::string directoryOf(const std::string& path) {
     throw OutputError("cannot write " + path + ": " + reason);
 }
 
-// Six letters or digits, different for every temporary file the process
-// makes; O_EXCL makes the name safe, the randomness only makes a clash rare.
-std::string randomSuffix() {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static unsigned long long counter = 0;
+// The system's randomness for a temporary name, or its clock and our
+// process number where it has none.
+unsigned long long nameSeed() {
     unsigned long long bits = 0;
-    if (getentropy(&bits, sizeof bits) != 0) {
-        bits = static_cast<unsigned long long>(
-                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (static_cast<unsigned long long>(::getpid()) << 32);
-    }
-    bits += ++counter * 0x9E3779B97F4A7C15ULL;
-    std::string out;
-    for (int i = 0; i < 6; ++i) {
-        out += kChars[bits % (sizeof kChars - 1)];
-        bits /= sizeof kChars - 1;
-    }
-    return out;
+    if (getentropy(&bits, sizeof bits) == 0) return bits;
+    return static_cast<unsigned long long>(
+               std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<unsigned long long>(::getpid()) << 32);
 }
 
 }  // namespace
@@ -81,7 +71,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     struct stat target;
     const bool replacing = stat(path_.c_str(), &target) == 0;
     for (int attempt = 0; file_ < 0; ++attempt) {
-        temp_ = path_ + "." + randomSuffix();
+        temp_ = path_ + "." + temporarySuffix(nameSeed());
         file_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file_ < 0 && (errno != EEXIST || attempt == 100)) {
             const int e = errno;

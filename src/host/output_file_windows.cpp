@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "host/output_file.h"
+#include "host/temporary_name.h"
+#include "host/windows_move.h"
 #include "host/windows_text.h"
 
 namespace host {
@@ -35,26 +37,6 @@ std::string directoryOf(const std::string& path) {
 
 HANDLE handleOf(std::intptr_t file) {
     return reinterpret_cast<HANDLE>(file);
-}
-
-// Six letters or digits, different for every temporary file the process
-// makes; CREATE_NEW makes the name safe, the randomness only makes a clash
-// rare.
-std::string randomSuffix() {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static unsigned long long counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    unsigned long long bits = static_cast<unsigned long long>(now.QuadPart) ^
-                              (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
-    bits += ++counter * 0x9E3779B97F4A7C15ULL;
-    std::string out;
-    for (int i = 0; i < 6; ++i) {
-        out += kChars[bits % (sizeof kChars - 1)];
-        bits /= sizeof kChars - 1;
-    }
-    return out;
 }
 
 }  // namespace
@@ -99,7 +81,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                                  : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     for (int attempt = 0; file_ < 0; ++attempt) {
-        temp_ = path_ + "." + randomSuffix();
+        temp_ = path_ + "." + temporarySuffix(temporaryNameSeed());
         const HANDLE h = CreateFileW(wideText(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -150,8 +132,7 @@ void OutputFile::commit() {
     const HANDLE h = handleOf(file_);
     file_ = -1;
     if (!CloseHandle(h)) fail("", static_cast<int>(GetLastError()));
-    if (!MoveFileExW(wideText(temp_).c_str(), wideText(path_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!moveOver(temp_, path_, [] { Sleep(10); }))
         fail("cannot rename it into place: ", static_cast<int>(GetLastError()));
     committed_ = true;
 }

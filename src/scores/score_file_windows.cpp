@@ -4,10 +4,13 @@
 // no letter case, so SCORES.DAT from the old PC is scores.dat already.
 #include "scores/score_file_windows.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/temporary_name.h"
+#include "host/windows_move.h"
 #include "host/windows_text.h"
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -55,20 +58,6 @@ void writeInPlace(const std::string& path, std::string_view bytes) {
     const HANDLE h = file.h;
     file.h = INVALID_HANDLE_VALUE;
     if (!CloseHandle(h)) raiseSystemError(GetLastError(), true, "cannot close", path);
-}
-
-std::string temporaryName(const std::string& path, int attempt) {
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    std::uint64_t bits = static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ULL +
-                         GetCurrentProcessId() + static_cast<std::uint64_t>(attempt);
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = path + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += kChars[bits % (sizeof kChars - 1)];
-        bits /= sizeof kChars - 1;
-    }
-    return name;
 }
 
 }  // namespace
@@ -196,7 +185,7 @@ void replaceTableFile(const std::string& path, std::string_view bytes) {
     std::string temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = temporaryName(path, attempt);
+        temporary = path + "." + host::temporarySuffix(host::temporaryNameSeed());
         h = CreateFileW(wideText(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) break;
@@ -213,8 +202,10 @@ void replaceTableFile(const std::string& path, std::string_view bytes) {
         flush(h, path);
         file.h = INVALID_HANDLE_VALUE;
         if (!CloseHandle(h)) raiseSystemError(GetLastError(), true, "cannot close", path);
-        if (!MoveFileExW(wideText(temporary).c_str(), wideText(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        // Another program may have the table open for a moment; the host
+        // is served while the move waits for it.
+        if (!host::moveOver(temporary, path,
+                            [] { pc::followRealTime(std::chrono::milliseconds(10)); }))
             raiseSystemError(GetLastError(), true, "cannot replace", path);
     } catch (...) {
         if (file.h != INVALID_HANDLE_VALUE) CloseHandle(file.h);

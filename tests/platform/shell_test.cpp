@@ -23,6 +23,7 @@
 #include "platform/shell_process.h"
 #include "platform/shell_terminal.h"
 #include "shell_fixture.h"
+#include "shell_session.h"
 
 namespace {
 
@@ -268,52 +269,6 @@ class ShellProcessTest : public testing::Test {
     std::string root_, home_, tmp_;
     int descriptors_ = 0;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// A shell on a terminal, driven as a player would drive it.
-struct Session {
-    host::Frame screen = boxScreen();
-    pc::Terminal terminal{screen};
-    pc::ShellProcess shell{pc::Terminal::kTermName};
-
-    void type(std::string text) {
-        while (!text.empty()) shell.write(text);
-    }
-    bool shows(const std::string& text) const {
-        for (int row = 1; row <= host::Frame::kTextRows; ++row) {
-            if (rowText(screen, row).find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    // Runs the terminal until `done` holds or the shell has gone, for at
-    // most five seconds of real time: the shell is a real process.
-    bool runUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            bool alive = shell.running();
-            bool more = true;
-            std::string out;
-            if (alive) {
-                shell.read(out, 1 << 16);
-            } else {
-                more = shell.drain(out, 1 << 16);
-            }
-            terminal.output(out);
-            terminal.show(screen);
-            std::string answers = terminal.takeInput();
-            shell.write(answers);
-            if (done()) return true;
-            if (!alive && !more) return false;
-            shell.waitForOutput(20);
-        }
-        return false;
-    }
-    bool runUntilShown(const std::string& text) {
-        return runUntil([&] { return shows(text); });
-    }
-    bool runUntilExit() {
-        return runUntil([&] { return !shell.running(); });
-    }
 };
 
 TEST_F(ShellProcessTest, EveryCaseOfExitLeaves) {

@@ -1,23 +1,37 @@
-// What the tests of the page's other inputs (touch, gamepads) and of its
-// offline copy share: the play screen's panel and the player's ship read
-// from the screen, fingers on a touch screen through Chromium's DevTools
-// protocol, and the way from the start card to the fight.
+// What the page's tests share beyond the page itself: text looked for on
+// the screen, the play screen's panel and the player's ship read from it,
+// fingers on a touch screen through Chromium's DevTools protocol, and the
+// way from the start card to the fight.
 import { readScreen, waitForScreen } from "./support.mjs";
 
 export const has = (text) => (screen) => screen.text.includes(text);
 
-// The panel's figures: shields and phasers as "###.#%", and the photons.
+// The panel's figures: shields and phasers as "###.#%", the photons and the
+// score.
 export function panel(screen) {
   const row = screen.rows[27] ?? "";
   const powers = [...row.matchAll(/(\d+\.\d)%/g)].map((m) => Number(m[1]));
   // The count where the game prints it (a star may sit on its label).
   const photons = row.slice(44, 50).match(/(\d+)/);
+  const score = row.match(/SCORE:\s*([\d,]+)/);
   return {
     shields: powers[0],
     phasers: powers[1],
     photons: photons ? Number(photons[1]) : NaN,
+    score: score ? Number(score[1].replace(/,/g, "")) : NaN,
     row,
   };
+}
+
+// The panel as it stands, read whole: a star or a spark over one of its
+// digits spoils a single screenshot's reading, so a figure to compare with
+// is read until every figure reads.
+export async function readPanel(page) {
+  const whole = (s) => {
+    const p = panel(s);
+    return Number.isFinite(p.shields) && Number.isFinite(p.phasers) && Number.isFinite(p.photons);
+  };
+  return panel(await waitForScreen(page, whole, "the whole panel", 30000, (s) => panel(s).row));
 }
 
 // The player's ship: the middle row of the white pixels on the left half,

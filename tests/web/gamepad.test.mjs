@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { fighting, has, panel, readScreen, repeatUntil, shipRow, waitForScreen } from "./controls.mjs";
+import { fighting, has, panel, readPanel, readScreen, repeatUntil, shipRow, waitForScreen } from "./controls.mjs";
 import { browsers, launch, openReady, serve, watchConsole } from "./support.mjs";
 
 let server;
@@ -61,6 +61,14 @@ async function press(page, name) {
   await button(page, name, 0);
   await page.waitForFunction((n) => Module.web.gamepad.reads > n + 3, {}, reads);
 }
+// A weapon's button hammered, as a player fires: the game takes every second
+// press, and none while the enemy attacks, which early in the first level
+// leaves it a moment of every 300 ms. Presses a few frames apart, for more
+// than one such round, meet those moments; single presses seconds apart (one
+// to each look at the screen) may miss them for a whole game.
+async function hammer(page, name) {
+  for (let i = 0; i < 10; ++i) await press(page, name);
+}
 
 for (const kind of browsers) {
   test(`${kind}: a game played with a gamepad in the window's layout and a mapped button`, async (t) => {
@@ -74,7 +82,13 @@ for (const kind of browsers) {
     ]);
     // Y gives the photons here instead of the power transfer. The game starts
     // at the first level, at the reference machine's pace: the fight lasts.
-    await openReady(page, `${server.url}?seed=1701&clock=21:30:00&skip-opening=1&map=PadY%3DLAlt`);
+    // A headless browser on a busy machine may take the focus from the page
+    // for a moment; the game would pause then, and A and B (Ctrl and Alt,
+    // shift keys) do not end a PC's pause. Pausing is the hidden tab's test.
+    await openReady(
+      page,
+      `${server.url}?seed=1701&clock=21:30:00&skip-opening=1&no-pause-on-focus-loss=1&map=PadY%3DLAlt`,
+    );
 
     await t.test("a pad without the standard layout is named and left out", async () => {
       await page.waitForFunction(() => Module.web.gamepad.pads === 2);
@@ -91,9 +105,8 @@ for (const kind of browsers) {
     });
 
     await t.test("A fires the phasers", async () => {
-      const from = panel(await readScreen(page)).phasers;
-      // The game fires on every second press, and not while the enemy attacks.
-      await repeatUntil(page, () => press(page, "PadA"), (s) => panel(s).phasers < from, "a phaser shot", 100);
+      const from = (await readPanel(page)).phasers;
+      await repeatUntil(page, () => hammer(page, "PadA"), (s) => panel(s).phasers < from, "a phaser shot", 30);
     });
 
     await t.test("the stick pushed up moves the ship up", async () => {
@@ -127,9 +140,9 @@ for (const kind of browsers) {
     });
 
     await t.test("Y, mapped to left Alt, fires a photon torpedo", async () => {
-      const from = panel(await readScreen(page)).photons;
-      assert.ok(from > 0, `no photons to fire: ${panel(await readScreen(page)).row}`);
-      await repeatUntil(page, () => press(page, "PadY"), (s) => panel(s).photons < from, "a photon fired", 100);
+      const { photons: from, row } = await readPanel(page);
+      assert.ok(from > 0, `no photons to fire: ${row}`);
+      await repeatUntil(page, () => hammer(page, "PadY"), (s) => panel(s).photons < from, "a photon fired", 30);
     });
 
     await t.test("Back is F1, X passes its pages, Start is Esc", async () => {

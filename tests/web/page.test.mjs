@@ -9,6 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { has, panel } from "./controls.mjs";
 import {
   browsers,
   headlessState,
@@ -30,15 +31,6 @@ after(async () => {
   await server?.close();
 });
 
-const has = (text) => (screen) => screen.text.includes(text);
-// The panel's figures: shields and phasers as "###.#%", then photons, ships
-// and the score.
-function panel(screen) {
-  const row = screen.rows[27] ?? "";
-  const powers = [...row.matchAll(/(\d+\.\d)%/g)].map((m) => Number(m[1]));
-  const score = row.match(/SCORE:\s*([\d,]+)/);
-  return { shields: powers[0], phasers: powers[1], score: score ? Number(score[1].replace(/,/g, "")) : NaN, row };
-}
 // Pixels of a colour within a box of the picture.
 function count(screen, colour, x0, y0, x1, y1) {
   let n = 0;

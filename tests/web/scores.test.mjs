@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { has } from "./controls.mjs";
 import {
   browsers,
   launch,
@@ -25,7 +26,6 @@ after(async () => {
   await server?.close();
 });
 
-const has = (text) => (screen) => screen.text.includes(text);
 // Four players below zero: a game that scores nothing still goes to the top,
 // and so does the next one, below it.
 const belowZero = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");

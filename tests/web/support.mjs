@@ -315,7 +315,14 @@ function nearestPrintable(key, cellHeight) {
 // The game's picture (640 x 480, 320 x 200 or the text screen's 640 x 400) as
 // the page shows it: the canvas's screenshot sampled at the centre of each
 // picture pixel. Returns {width, height, pixel(x, y), rows: [text]}.
+// A game just started shows its first picture some sleeps later (tens of
+// milliseconds, more on a busy machine): until then there is none to read.
 export async function readScreen(page) {
+  await page
+    .waitForFunction(() => Module.web.pictureSize !== undefined, { timeout: 30000 })
+    .catch(async (error) => {
+      throw new Error(`the page shows no picture (${error.message}); the page: ${await pageState(page)}`);
+    });
   const [width, height] = await page.evaluate(() => Module.web.pictureSize);
   const canvas = await page.$("#screen");
   const shot = decodePng(Buffer.from(await canvas.screenshot({ type: "png" })));
@@ -361,6 +368,28 @@ function cellText(colours, cellHeight) {
   return found >= 32 && found < 127 ? String.fromCharCode(found) : "?";
 }
 
+// What the page's program is doing, for a failure's message.
+async function pageState(page) {
+  return page
+    .evaluate(() => {
+      const w = Module.web;
+      return JSON.stringify({
+        now: performance.now(),
+        running: w.running(),
+        paused: w.paused,
+        frames: w.frames,
+        lastPresent: w.lastPresent,
+        presentHeld: w.presentHeld,
+        sleeps: w.sleeps,
+        lastSleep: w.lastSleep,
+        visibility: document.visibilityState,
+        focus: document.hasFocus(),
+        audio: w.audio,
+      });
+    })
+    .catch((e) => `unknown (${e.message})`);
+}
+
 // Reads the screen until `test(screen)` holds, once for each new picture
 // the page shows; the last screen read goes into the failure message.
 // `explain(screen)`, when given, says what of `test` the last screen missed.
@@ -376,22 +405,7 @@ export async function waitForScreen(page, test, what, timeout = 60000, explain =
       // The page as it was, for a look at what went wrong.
       const shot = path.join(os.tmpdir(), `marlovex-web-failure-${process.pid}-${Date.now()}.png`);
       await page.screenshot({ path: shot }).catch(() => {});
-      const state = await page
-        .evaluate(() => {
-          const w = Module.web;
-          return JSON.stringify({
-            now: performance.now(),
-            frames: w.frames,
-            lastPresent: w.lastPresent,
-            presentHeld: w.presentHeld,
-            sleeps: w.sleeps,
-            lastSleep: w.lastSleep,
-            visibility: document.visibilityState,
-            focus: document.hasFocus(),
-            audio: w.audio,
-          });
-        })
-        .catch((e) => `unknown (${e.message})`);
+      const state = await pageState(page);
       const why = explain ? `\n${explain(screen)}` : "";
       throw new Error(`no ${what} on the screen (page: ${shot}); the page: ${state}${why}\nit shows:\n${screen.text}`);
     }

@@ -14,6 +14,7 @@ import {
   has,
   nextFrames,
   panel,
+  readPanel,
   readScreen,
   repeatUntil,
   shipRow,
@@ -126,8 +127,9 @@ test("a game on a phone's touch screen, from the start card to the score table",
   });
 
   await t.test("two fingers: one holds the ship's up button, the other fires the phasers", async () => {
+    const start = { phasers: (await readPanel(page)).phasers };
     const before = await readScreen(page);
-    const start = { row: shipRow(before), phasers: panel(before).phasers };
+    start.row = shipRow(before);
     const up = await centre(page, 'button[data-code="ArrowLeft"]');
     const fire = await centre(page, 'button[data-code="ControlLeft"]');
     // The up button held, the PC repeats the arrow; each touch of the

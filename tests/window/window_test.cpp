@@ -30,6 +30,7 @@
 #include "../support/paths.h"
 #include "../support/process.h"
 #include "../support/window_shot.h"
+#include "../support/x_window.h"
 #include "../support/xvfb.h"
 #include "host/render.h"
 #include "host/script.h"
@@ -68,9 +69,10 @@ class Window : public ::testing::Test {
                 FAIL() << "Xvfb, xdotool or xwd is not installed";
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
         }
-        display_ = server_.start();
-        ASSERT_TRUE(display_) << "Xvfb did not start";
+        win_.display = server_.start();
+        ASSERT_TRUE(win_.display) << "Xvfb did not start";
         dir_ = fs::temp_directory_path() / ("marlovex_window_" + std::to_string(getpid()));
+        win_.shotFile = dir_ / "shot.xwd";
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "window");
         fs::create_directories(dir_ / "replay");
@@ -80,55 +82,6 @@ class Window : public ::testing::Test {
             std::printf("window test files kept in %s\n", dir_.c_str());
         else if (!dir_.empty())
             fs::remove_all(dir_);
-    }
-
-    std::string x(const std::string& command) {
-        bool ok = false;
-        std::string out =
-            testsupport::runCommand("DISPLAY=" + *display_ + " " + command + " 2>&1", &ok);
-        EXPECT_TRUE(ok) << command << ": " << out;
-        return out;
-    }
-
-    Shot shoot() {
-        const fs::path path = dir_ / "shot.xwd";
-        bool ok = false;
-        testsupport::runCommand("DISPLAY=" + *display_ + " xwd -silent -id " + window_ + " -out '" +
-                                    path.string() + "' 2>/dev/null",
-                                &ok);
-        if (!ok) return {};
-        try {
-            return readXwd(readFile(path));
-        } catch (const std::runtime_error&) {
-            return {};
-        }
-    }
-
-    // The game's window, once it is there; false after 15 s.
-    bool findWindow() {
-        for (const auto end = Clock::now() + 15s; window_.empty() && Clock::now() < end;) {
-            std::string found = testsupport::runCommand(
-                "DISPLAY=" + *display_ + " xdotool search --name '^MARLOVEX$' 2>/dev/null");
-            window_ = found.substr(0, found.find('\n'));
-            if (window_.empty()) std::this_thread::sleep_for(100ms);
-        }
-        return !window_.empty();
-    }
-
-    // Looks at the window until `seen` holds; false after `limit`.
-    bool await(const std::function<bool(const Shot&)>& seen, Clock::duration limit,
-               const char* what) {
-        const auto end = Clock::now() + limit;
-        do {
-            last_ = shoot();
-            if (seen(last_)) return true;
-            std::this_thread::sleep_for(150ms);
-        } while (Clock::now() < end);
-        ADD_FAILURE() << "never saw " << what;
-        std::error_code kept;
-        fs::copy_file(dir_ / "shot.xwd", dir_ / (std::string(what) + ".xwd"),
-                      fs::copy_options::overwrite_existing, kept);
-        return false;
     }
 
     // A headless run of the record: the dump of the state at its end.
@@ -144,10 +97,8 @@ class Window : public ::testing::Test {
     }
 
     testsupport::Xvfb server_;
-    std::optional<std::string> display_;
+    testsupport::XWindow win_;
     fs::path dir_;
-    std::string window_;
-    Shot last_;
 };
 
 // Keys by their X keycodes (evdev): 37 left Ctrl, 105 right Ctrl, 64 left
@@ -156,7 +107,7 @@ class Window : public ::testing::Test {
 TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     const fs::path game = dir_ / "window";
     std::vector<std::string> environment = {
-        "DISPLAY=" + *display_,
+        "DISPLAY=" + *win_.display,
         "SDL_VIDEODRIVER=x11",
         "SDL_AUDIODRIVER=disk",
         "SDL_DISKAUDIOFILE=" + (game / "audio.raw").string(),
@@ -168,30 +119,30 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
     };
     // The desktop has Num Lock on, as many do from the login: the PC in the
     // window starts with its own off, so CTRL fires all the same.
-    x("xdotool key 77");
+    win_.x("xdotool key 77");
     Child program({testsupport::programPath(), "--no-config", "--scale", "1", "--seed", "1701",
                    "--record", "record.txt", "--dump-state", "end.json", "--map", "Z=LCtrl"},
                   environment, game, game / "out.txt", game / "err.txt");
 
     // The window, with the keyboard.
-    ASSERT_TRUE(findWindow()) << "no window: " << readFile(game / "err.txt");
-    x("xdotool windowfocus --sync " + window_);
+    ASSERT_TRUE(win_.find(15s)) << "no window: " << readFile(game / "err.txt");
+    win_.x("xdotool windowfocus --sync " + win_.id);
 
     // The opening: the logo, then the demonstration's last words.
-    ASSERT_TRUE(await(titleShown, 25s, "the title"));
-    ASSERT_TRUE(await(hitAnyKeyShown, 75s, "the end of the demonstration"));
-    x("xdotool key 65");
+    ASSERT_TRUE(win_.await(titleShown, 25s, "the title"));
+    ASSERT_TRUE(win_.await(hitAnyKeyShown, 75s, "the end of the demonstration"));
+    win_.x("xdotool key 65");
 
     // Play: both ships and the panel, and the level box. F1 ends its pause;
     // the instructions come up once the game has bound its keys, with the
     // enemy not yet in action, so that every key trap is on.
-    ASSERT_TRUE(await(
+    ASSERT_TRUE(win_.await(
         [](const Shot& s) {
             return panelShown(s) && playerShipShown(s) && enemyShipShown(s) && levelBoxShown(s);
         },
         10s, "the play screen with both ships"));
-    x("xdotool key 67");
-    ASSERT_TRUE(await(instructionsShown, 5s, "the instructions"));
+    win_.x("xdotool key 67");
+    ASSERT_TRUE(win_.await(instructionsShown, 5s, "the instructions"));
     // While the page waits for two characters: right Ctrl; Caps Lock on (the
     // title says what it does), left Ctrl under it; Caps Lock off. Neither
     // may act once the page is gone. Then the two characters.
@@ -199,42 +150,43 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
         std::string name;
         for (const auto end = Clock::now() + 5s; Clock::now() < end;
              std::this_thread::sleep_for(50ms)) {
-            name = x("xdotool getwindowname " + window_);
+            name = win_.x("xdotool getwindowname " + win_.id);
             name = name.substr(0, name.find('\n'));
             if (name == want) return true;
         }
         ADD_FAILURE() << "the title is '" << name << "', not '" << want << "'";
         return false;
     };
-    x("xdotool key 105 sleep 0.2 key 66");
+    win_.x("xdotool key 105 sleep 0.2 key 66");
     EXPECT_TRUE(title("MARLOVEX — CAPS LOCK is on: CTRL and ALT do not fire"));
-    x("xdotool key 37 sleep 0.2 key 66");
+    win_.x("xdotool key 37 sleep 0.2 key 66");
     EXPECT_TRUE(title("MARLOVEX"));
-    x("xdotool sleep 0.2 key 38 sleep 0.1 key 56");
+    win_.x("xdotool sleep 0.2 key 38 sleep 0.1 key 56");
 
     // The level box again; left Shift ends its pause (a key, but no
     // character and no trap), and what the page kept would act now. Then Z,
     // mapped to left Ctrl; left Ctrl held for two seconds fires again and
     // again; Right held for a second and a half; Alt; Left twice.
-    ASSERT_TRUE(await([](const Shot& s) { return panelShown(s) && levelBoxShown(s); }, 5s,
-                      "the play screen after the instructions"));
-    x("xdotool key 50 sleep 0.3 key 52 sleep 0.4 keydown 37 sleep 2 keyup 37 sleep 0.2 keydown "
-      "114 sleep 1.5 keyup 114 sleep 0.2 key 64 sleep 0.2 key 113 sleep 0.1 key 113");
+    ASSERT_TRUE(win_.await([](const Shot& s) { return panelShown(s) && levelBoxShown(s); }, 5s,
+                           "the play screen after the instructions"));
+    win_.x(
+        "xdotool key 50 sleep 0.3 key 52 sleep 0.4 keydown 37 sleep 2 keyup 37 sleep 0.2 keydown "
+        "114 sleep 1.5 keyup 114 sleep 0.2 key 64 sleep 0.2 key 113 sleep 0.1 key 113");
 
     // The keyboard goes to another window for a while: the game waits, until
     // a key (which is then lost) once the player is back.
-    std::string root = x("xdotool search --maxdepth 0 --name ''");
+    std::string root = win_.x("xdotool search --maxdepth 0 --name ''");
     root = root.substr(0, root.find('\n'));
-    x("xdotool sleep 0.3 windowfocus --sync " + root + " sleep 1 windowfocus --sync " + window_ +
-      " sleep 0.5 key 24 sleep 0.3");
+    win_.x("xdotool sleep 0.3 windowfocus --sync " + root + " sleep 1 windowfocus --sync " +
+           win_.id + " sleep 0.5 key 24 sleep 0.3");
 
     // Esc, "Are You Sure?", y: the high score screen takes a name.
-    x("xdotool key Escape sleep 0.5 key 29");
-    ASSERT_TRUE(await(highScoresShown, 10s, "the high score screen"));
-    x("xdotool type --delay 120 kirk1701");
-    x("xdotool sleep 0.5 key 65");  // after the table's tune, the last key
-    ASSERT_TRUE(await(closingShown, 15s, "the closing screen"));
-    x("xdotool key 65");  // the window keeps the closing screen until a key
+    win_.x("xdotool key Escape sleep 0.5 key 29");
+    ASSERT_TRUE(win_.await(highScoresShown, 10s, "the high score screen"));
+    win_.x("xdotool type --delay 120 kirk1701");
+    win_.x("xdotool sleep 0.5 key 65");  // after the table's tune, the last key
+    ASSERT_TRUE(win_.await(closingShown, 15s, "the closing screen"));
+    win_.x("xdotool key 65");  // the window keeps the closing screen until a key
     const std::optional<int> status = program.exitStatus(10s);
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_EQ(*status, 0) << readFile(game / "err.txt");
@@ -349,15 +301,15 @@ TEST_F(Window, PlaysFromTheTitleToTheScoreFileAndReplaysHeadless) {
 TEST_F(Window, StopSignalsEndTheGame) {
     const fs::path game = dir_ / "window";
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        window_.clear();
+        win_.id.clear();
         fs::remove(game / "end.json");
         Child program(
             {testsupport::programPath(), "--scale", "1", "--mute", "--dump-state", "end.json"},
-            {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
+            {"DISPLAY=" + *win_.display, "SDL_VIDEODRIVER=x11",
              "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"},
             game, game / "out.txt", game / "err.txt");
-        ASSERT_TRUE(findWindow()) << "no window: " << readFile(game / "err.txt");
-        ASSERT_TRUE(await(titleShown, 25s, "the title"));
+        ASSERT_TRUE(win_.find(15s)) << "no window: " << readFile(game / "err.txt");
+        ASSERT_TRUE(win_.await(titleShown, 25s, "the title"));
         kill(program.pid(), signal);
         const std::optional<int> status = program.exitStatus(10s);
         ASSERT_TRUE(status) << "the program did not end";
@@ -396,7 +348,7 @@ TEST_F(Window, LosingTheDisplayEndsTheRunAsAHangUp) {
     Child program(
         {testsupport::programPath(), "--no-config", "--scale", "1", "--mute", "--skip-opening",
          "--script", "keys.txt", "--record", "record.txt", "--dump-state", "end.json"},
-        {"DISPLAY=" + *display_, "SDL_VIDEODRIVER=x11",
+        {"DISPLAY=" + *win_.display, "SDL_VIDEODRIVER=x11",
          "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0",
          "HOME=" + (dir_ / "home").string(), "ENV=" + (dir_ / "home/.shrc").string(),
          "TMPDIR=" + (dir_ / "tmp").string(), "SHELL=/bin/sh"},

@@ -133,6 +133,38 @@ TEST_F(WindowsScoreFile, ALockHeldElsewhereIsWaitedForABoundedTime) {
     EXPECT_EQ(readScoreFile()[0].name, "new");
 }
 
+// Windows will not move a file over one that another program has open (a
+// virus scanner, the indexer, another game reading the table before it takes
+// the lock), even when that program shares it for deletion. The move is tried
+// again for a bounded time; a table held open for longer is kept as it was.
+TEST_F(WindowsScoreFile, ATableHeldOpenElsewhereIsWaitedForThenKept) {
+    const std::string old = "7,\"kept\"\r\n";
+    std::ofstream("scores.dat", std::ios::binary) << old;
+    const HANDLE reader = CreateFileW(L"scores.dat", GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    HighScoreTable slots{};
+    slots[0] = {1, "new"};
+    const pc::Nanos start = pc::machineTime();
+    std::optional<pc::Error> failure;
+    try {
+        replaceScoreFile(formatScoreRecords(slots));
+    } catch (const pc::Error& e) {
+        failure = e;
+    }
+    const pc::Nanos waited = pc::machineTime() - start;
+    CloseHandle(reader);
+    ASSERT_TRUE(failure.has_value()) << "moved over a file that is open";
+    EXPECT_EQ(failure->number, scorefile::kPermissionDenied) << failure->detail;
+    EXPECT_GE(waited, 1'000'000'000LL) << "not tried again";
+    EXPECT_EQ(bytesOf("scores.dat"), old);
+    EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
+    // Let go of, it is replaced as ever.
+    replaceScoreFile(formatScoreRecords(slots));
+    EXPECT_EQ(readScoreFile()[0].name, "new");
+}
+
 // A folder where the lock file goes is no lock file: 75, naming it.
 TEST_F(WindowsScoreFile, ALockFileThatIsAFolderIsRefusedAndNamed) {
     fs::create_directory("scores.dat.lock");

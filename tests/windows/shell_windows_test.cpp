@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../platform/shell_fixture.h"
+#include "../platform/shell_session.h"
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -23,54 +24,9 @@ namespace {
 using namespace shelltest;
 using namespace std::chrono_literals;
 
-// The shell and the terminal it is shown in, run as runCommandShell runs
-// them.
-struct Session {
-    host::Frame screen = boxScreen();
-    pc::Terminal terminal{screen};
-    pc::ShellProcess shell{pc::Terminal::kTermName};
-    std::string shown;  // every byte the terminal was given
-
-    void type(std::string text) {
-        while (!text.empty()) shell.write(text);
-    }
-    bool shows(const std::string& text) const {
-        for (int row = 1; row <= host::Frame::kTextRows; ++row) {
-            if (rowText(screen, row).find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    // Runs the terminal until `done` holds or the shell has gone, for at
-    // most twenty seconds of real time: the shell is a real process, and
-    // Wine starts it slowly.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const bool alive = shell.running();
-            bool more = true;
-            std::string out;
-            if (alive) {
-                more = shell.read(out, 1 << 16);
-            } else {
-                more = shell.drain(out, 1 << 16);
-            }
-            shown += out;
-            terminal.output(out);
-            terminal.show(screen);
-            std::string answers = terminal.takeInput();
-            shell.write(answers);
-            if (done()) return true;
-            if (!alive && !more) return false;
-            shell.waitForOutput(20);
-        }
-        return false;
-    }
-    bool runUntilShown(const std::string& text) {
-        return runUntil([&] { return shows(text); });
-    }
-    bool runUntilExit() {
-        return runUntil([&] { return !shell.running(); });
-    }
+// The shell on the terminal; Wine starts it slowly.
+struct WineSession : Session {
+    WineSession() { limit = 20s; }
 };
 
 // The prompt is a folder's name and '>': the shell is ready for a line.
@@ -79,7 +35,7 @@ bool prompted(const Session& s) {
 }
 
 TEST(WindowsShell, IsTheSystemsCommandInterpreter) {
-    Session s;
+    WineSession s;
     ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
     std::string path = s.shell.path();
     for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,7 +45,7 @@ TEST(WindowsShell, IsTheSystemsCommandInterpreter) {
 }
 
 TEST(WindowsShell, EchoesTheLineTypedAndPrintsWhatTheCommandSays) {
-    Session s;
+    WineSession s;
     ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
     s.type("echo marlovex-was-here\r");
     ASSERT_TRUE(s.runUntil([&] {
@@ -114,7 +70,7 @@ TEST(WindowsShell, EchoesTheLineTypedAndPrintsWhatTheCommandSays) {
 }
 
 TEST(WindowsShell, BackspaceTakesBackWhatWasTyped) {
-    Session s;
+    WineSession s;
     ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
     s.type(
         "echo abX\x7f"
@@ -128,7 +84,7 @@ TEST(WindowsShell, BackspaceTakesBackWhatWasTyped) {
 // Lines typed before the shell has answered the one before all reach it, in
 // order (Wine's cmd.exe keeps only the first line of what it reads at once).
 TEST(WindowsShell, LinesTypedAheadAllReachTheShell) {
-    Session s;
+    WineSession s;
     ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
     s.type("echo first-line\recho second-line\rEXIT\r");
     EXPECT_TRUE(s.runUntilExit()) << s.shown;
@@ -150,7 +106,7 @@ TEST(WindowsShell, LinesTypedAheadAllReachTheShell) {
 TEST(WindowsShell, ExitInAnyCaseLeaves) {
     for (const char* exit : {"EXIT\r", "exit\r", "Exit\r", "eXiT\r"}) {
         SCOPED_TRACE(exit);
-        Session s;
+        WineSession s;
         ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
         s.type(exit);
         EXPECT_TRUE(s.runUntilExit()) << s.shown;
@@ -179,7 +135,7 @@ DWORD childOf(DWORD parent, const wchar_t* name) {
 TEST(WindowsShell, WhatTheShellStartedEndsWithTheSession) {
     HANDLE child = nullptr;
     {
-        Session s;
+        WineSession s;
         ASSERT_TRUE(s.runUntil([&] { return prompted(s); })) << s.shown;
         s.type("ping -n 600 127.0.0.1\r");
         DWORD pid = 0;

@@ -25,6 +25,7 @@
 #include "../support/files.h"
 #include "../support/process.h"
 #include "../support/window_shot.h"
+#include "../support/x_window.h"
 #include "../support/xvfb.h"
 #include "host/png.h"
 #include "host/render.h"
@@ -305,62 +306,17 @@ class WineWindow : public Wine {
                 FAIL() << "Xvfb, xdotool or xwd is not installed";
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
         }
-        display_ = server_.start();
-        ASSERT_TRUE(display_) << "Xvfb did not start";
+        win_.display = server_.start();
+        ASSERT_TRUE(win_.display) << "Xvfb did not start";
+        win_.shotFile = dir_ / "shot.xwd";
         // Wine's desktop is made with its server: a server still there from
         // a run without a display would give the window none. Every run
         // before this one has ended; the server goes a moment after.
         testsupport::runCommand("WINEPREFIX='" + prefix_ + "' wineserver -w");
     }
 
-    std::string x(const std::string& command) {
-        bool ok = false;
-        std::string out =
-            testsupport::runCommand("DISPLAY=" + *display_ + " " + command + " 2>&1", &ok);
-        EXPECT_TRUE(ok) << command << ": " << out;
-        return out;
-    }
-
-    // The game's window under Wine, by its title; false after `limit`.
-    bool findWindow(Clock::duration limit) {
-        for (const auto end = Clock::now() + limit; window_.empty() && Clock::now() < end;) {
-            const std::string found = testsupport::runCommand(
-                "DISPLAY=" + *display_ +
-                " xdotool search --onlyvisible --name '^MARLOVEX$' 2>/dev/null");
-            window_ = found.substr(0, found.find('\n'));
-            if (window_.empty()) std::this_thread::sleep_for(200ms);
-        }
-        return !window_.empty();
-    }
-
-    Shot shoot() {
-        const fs::path path = dir_ / "shot.xwd";
-        bool ok = false;
-        testsupport::runCommand("DISPLAY=" + *display_ + " xwd -silent -id " + window_ + " -out '" +
-                                    path.string() + "' 2>/dev/null",
-                                &ok);
-        if (!ok) return {};
-        try {
-            return readXwd(readFile(path));
-        } catch (const std::runtime_error&) {
-            return {};
-        }
-    }
-
-    bool await(const std::function<bool(const Shot&)>& seen, Clock::duration limit,
-               const char* what) {
-        const auto end = Clock::now() + limit;
-        do {
-            last_ = shoot();
-            if (seen(last_)) return true;
-            std::this_thread::sleep_for(200ms);
-        } while (Clock::now() < end);
-        ADD_FAILURE() << "never saw " << what;
-        return false;
-    }
-
     std::unique_ptr<Child> startWindow(const std::vector<std::string>& arguments) {
-        return startWindows(arguments, dir_, {"DISPLAY=" + *display_, "SDL_AUDIODRIVER=dummy"});
+        return startWindows(arguments, dir_, {"DISPLAY=" + *win_.display, "SDL_AUDIODRIVER=dummy"});
     }
 
     // The window as a PNG where make windows-test asks for one
@@ -376,9 +332,7 @@ class WineWindow : public Wine {
     }
 
     testsupport::Xvfb server_;
-    std::optional<std::string> display_;
-    std::string window_;
-    Shot last_;
+    testsupport::XWindow win_;
 };
 
 // The options a record's header names for its replay ("replay with:
@@ -401,10 +355,11 @@ bool notBlack(const Shot& s) {
 
 TEST_F(WineWindow, ShowsTheTitleUnderItsName) {
     const std::unique_ptr<Child> game = startWindow({"--no-config", "--mute"});
-    ASSERT_TRUE(findWindow(60s)) << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
-    EXPECT_EQ(x("xdotool getwindowname " + window_), "MARLOVEX\n");
-    EXPECT_TRUE(await(titleShown, 60s, "the title's logo"));
-    EXPECT_TRUE(notBlack(last_));
+    ASSERT_TRUE(win_.find(60s, "--onlyvisible"))
+        << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
+    EXPECT_EQ(win_.x("xdotool getwindowname " + win_.id), "MARLOVEX\n");
+    EXPECT_TRUE(win_.await(titleShown, 60s, "the title's logo"));
+    EXPECT_TRUE(notBlack(win_.last));
 }
 
 // Keys by their X keycodes (evdev): 37 left Ctrl. The record of the window's
@@ -414,18 +369,19 @@ TEST_F(WineWindow, KeysFireThePhasers) {
     const std::unique_ptr<Child> game =
         startWindow({"--no-config", "--mute", "--skip-opening", "--seed", "13", "--until", "40000",
                      "--dump-state", "state.json", "--record", "record.txt"});
-    ASSERT_TRUE(findWindow(60s)) << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(win_.find(60s, "--onlyvisible"))
+        << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
     // The level's start fills the phasers: the shots come after its box.
-    ASSERT_TRUE(await(levelBoxShown, 60s, "the level's box"));
-    ASSERT_TRUE(await([](const Shot& s) { return panelShown(s) && !levelBoxShown(s); }, 30s,
-                      "the play screen after the level's box"));
-    EXPECT_TRUE(notBlack(last_));
-    keepScreenshot(last_);
-    x("xdotool windowfocus --sync " + window_);
+    ASSERT_TRUE(win_.await(levelBoxShown, 60s, "the level's box"));
+    ASSERT_TRUE(win_.await([](const Shot& s) { return panelShown(s) && !levelBoxShown(s); }, 30s,
+                           "the play screen after the level's box"));
+    EXPECT_TRUE(notBlack(win_.last));
+    keepScreenshot(win_.last);
+    win_.x("xdotool windowfocus --sync " + win_.id);
     // Presses while the enemy attacks are lost, as on the old PC; held, the
     // key repeats and fires again and again. Ten holds of a second and a
     // half over twenty seconds meet the fight between its attacks.
-    for (int hold = 0; hold < 10; ++hold) x("xdotool keydown 37 sleep 1.5 keyup 37 sleep 0.5");
+    for (int hold = 0; hold < 10; ++hold) win_.x("xdotool keydown 37 sleep 1.5 keyup 37 sleep 0.5");
     ASSERT_EQ(game->exitStatus(kRunLimit), 0) << readFile(dir_ / "stderr.txt");
     const std::string state = readFile(dir_ / "state.json");
     const std::string record = readFile(dir_ / "record.txt");
@@ -475,8 +431,9 @@ TEST_F(WineWindow, CtrlCEndsTheGameAsSigintDoes) {
     const std::unique_ptr<Child> game =
         startWindow({"--no-config", "--mute", "--skip-opening", "--dump-state", "state.json",
                      "--record", "record.txt"});
-    ASSERT_TRUE(findWindow(60s)) << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
-    ASSERT_TRUE(await(panelShown, 60s, "the play screen's panel"));
+    ASSERT_TRUE(win_.find(60s, "--onlyvisible"))
+        << "no window named MARLOVEX: " << readFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(win_.await(panelShown, 60s, "the play screen's panel"));
     ::kill(game->pid(), SIGINT);
     EXPECT_EQ(game->exitStatus(kRunLimit), 130) << readFile(dir_ / "stderr.txt");
     const std::string state = readFile(dir_ / "state.json");
