@@ -3,8 +3,8 @@
 //   and to the first frame showing the game's screen (goal: under 100 ms);
 // - CPU time the program uses per second of play in level 1 with an idle
 //   player (goal: under 5 % of one core), the X server's own share beside
-//   it. (Under Xvfb the window draws with SDL's software renderer: OpenGL
-//   there would be a software rasteriser.)
+//   it. (Under Xvfb the picture goes into the window's own pixels, without
+//   a renderer: OpenGL there would be a software rasteriser.)
 // - key to screen: from an arrow key pressed through XTest to the first
 //   picture on the window that shows the ship moved (goal: median under
 //   17 ms, p99 under 25 ms, one 60 Hz refresh).
@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>

@@ -22,9 +22,6 @@ target_compile_definitions(marlovex_windows_libraries INTERFACE
   # C99's printf (the state dump's numbers are the same bytes as on Linux).
   __USE_MINGW_ANSI_STDIO=1
   WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-# No fused multiply-adds: a result rounded once where the other systems
-# round twice would change a picture or the sound.
-target_compile_options(marlovex_windows_libraries INTERFACE -ffp-contract=off)
 # Nothing to ship beside the program: the C and C++ runtimes and the thread
 # library go into it too.
 target_link_options(marlovex_windows_libraries INTERFACE -static -static-libgcc -static-libstdc++

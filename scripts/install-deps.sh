@@ -52,9 +52,9 @@ case "$mode" in
   # chromium-sandbox: chromium's own sandbox where the system gives a user
   # no namespaces of its own (a chroot, some containers and kernels); apt
   # would bring it as a recommendation, which these installs leave out.
-  test) PACKAGES="$PACKAGES dpkg-dev $WEB_PACKAGES $WINDOWS_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
+  test) PACKAGES="$PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES chromium chromium-sandbox firefox-esr clang clang-format
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-apps libx11-dev libxtst-dev
+xvfb xdotool x11-apps libxtst-dev
 lintian appstream desktop-file-utils file" ;;
   windows) PACKAGES="$PACKAGES $WINDOWS_PACKAGES" ;;
   arm64) PACKAGES="$PACKAGES $ARM64_PACKAGES"; FOREIGN_ARCH=arm64 ;;

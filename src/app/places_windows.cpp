@@ -3,10 +3,10 @@
 // After windows.h:
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/options.h"
 #include "app/places.h"
@@ -49,15 +49,9 @@ const char* environmentVariable(const char* name) {
     const std::lock_guard<std::mutex> hold(lock);
     auto at = seen.find(name);
     if (at == seen.end()) {
-        const std::wstring wideName = host::wideText(name);
         std::unique_ptr<std::string> value;
-        const DWORD n = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-        if (n > 0) {
-            std::wstring text(n, L'\0');
-            const DWORD got = GetEnvironmentVariableW(wideName.c_str(), text.data(), n);
-            text.resize(got);
-            value = std::make_unique<std::string>(host::utf8Text(text));
-        }
+        if (const std::optional<std::wstring> text = host::environmentText(host::wideText(name)))
+            value = std::make_unique<std::string>(host::utf8Text(*text));
         at = seen.emplace(name, std::move(value)).first;
     }
     return at->second ? at->second->c_str() : nullptr;

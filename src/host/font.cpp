@@ -72,9 +72,9 @@ bool readWhole(const std::string& path, std::vector<std::uint8_t>& data, std::st
         z.avail_out = sizeof chunk;
         result = inflate(&z, Z_NO_FLUSH);
         data.insert(data.end(), chunk, chunk + (sizeof chunk - z.avail_out));
-        if (result == Z_BUF_ERROR && z.avail_in == 0) break;  // the file ends early
     }
     const bool whole = result == Z_STREAM_END;
+    // A file that ends early stops at Z_BUF_ERROR, which zlib gives no message.
     if (!whole) error = z.msg != nullptr ? z.msg : "truncated gzip file";
     inflateEnd(&z);
     return whole;

@@ -117,10 +117,7 @@ void OutputFile::commit() {
     if (file_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
     const int fd = static_cast<int>(file_);
     file_ = -1;
-    if (::close(fd) != 0) {
-        file_ = -1;
-        fail("", errno);
-    }
+    if (::close(fd) != 0) fail("", errno);
     if (::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot rename it into place: ", errno);
     committed_ = true;
 }

@@ -3,11 +3,9 @@
 // when complete.
 #include <windows.h>
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "host/output_file.h"
-#include "host/temporary_name.h"
 #include "host/windows_move.h"
 #include "host/windows_text.h"
 
@@ -80,20 +78,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                                  ? FILE_ATTRIBUTE_NORMAL
                                  : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    for (int attempt = 0; file_ < 0; ++attempt) {
-        temp_ = path_ + "." + temporarySuffix(temporaryNameSeed());
-        const HANDLE h = CreateFileW(wideText(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            file_ = reinterpret_cast<std::intptr_t>(h);
-            break;
-        }
-        const DWORD e = GetLastError();
-        if ((e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) || attempt == 100) {
-            temp_.clear();
-            refuse(path_, "cannot create a temporary file beside it: " + systemMessage(e));
-        }
-    }
+    const HANDLE h =
+        createBeside(path_, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, temp_);
+    if (h == INVALID_HANDLE_VALUE)
+        refuse(path_, "cannot create a temporary file beside it: " + systemMessage(GetLastError()));
+    file_ = reinterpret_cast<std::intptr_t>(h);
 }
 
 OutputFile::~OutputFile() {
@@ -111,17 +100,7 @@ void OutputFile::fail(const std::string& what, int error) {
 
 void OutputFile::write(const void* data, std::size_t bytes) {
     if (file_ < 0) throw OutputError("cannot write " + path_ + ": the file is closed");
-    const char* at = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const DWORD chunk = bytes > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes);
-        DWORD done = 0;
-        if (!WriteFile(handleOf(file_), at, chunk, &done, nullptr))
-            fail("", static_cast<int>(GetLastError()));
-        // A write that takes nothing is a disk with no room left.
-        if (done == 0) fail("", ERROR_DISK_FULL);
-        at += done;
-        bytes -= done;
-    }
+    if (const DWORD e = writeWhole(handleOf(file_), data, bytes)) fail("", static_cast<int>(e));
 }
 
 // No flush to the disk: these are captures of a run (the score file, the

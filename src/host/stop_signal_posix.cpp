@@ -1,18 +1,17 @@
-#include "host/stop_signal.h"
-
+// Stop signals on a POSIX system: SIGTERM, SIGHUP and SIGINT, noted by their
+// handler.
 #include <signal.h>
 
 #include <cstring>
+#include <initializer_list>
 
-#include "host/host.h"
+#include "host/stop_signal.h"
 
 namespace host {
 namespace {
 
-volatile sig_atomic_t received = 0;
-
 extern "C" void noteStopSignal(int signal) {
-    if (received == 0) received = signal;
+    stopAsOnSignal(signal);
 }
 
 }  // namespace
@@ -29,18 +28,6 @@ void installStopSignals() {
         if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(s, &action, nullptr);
     }
-}
-
-void stopAsOnSignal(int signal) {
-    noteStopSignal(signal);
-}
-
-int stopSignal() {
-    return received;
-}
-
-void actOnStopSignal() {
-    if (const int s = received; s != 0) throw RunEnd{128 + s, "signal"};
 }
 
 }  // namespace host

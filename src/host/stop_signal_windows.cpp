@@ -5,34 +5,25 @@
 // at its next sync. The window's close button comes through SDL instead.
 #include <windows.h>
 
-#include <atomic>
 #include <csignal>
 
-#include "host/host.h"
 #include "host/stop_signal.h"
 
 namespace host {
 namespace {
 
-std::atomic<int> received{0};
-
-void note(int signal) {
-    int none = 0;
-    received.compare_exchange_strong(none, signal);
-}
-
 BOOL WINAPI noteConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
-            note(SIGINT);
+            stopAsOnSignal(SIGINT);
             return TRUE;
         case CTRL_BREAK_EVENT:
-            note(SIGTERM);
+            stopAsOnSignal(SIGTERM);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            note(SIGTERM);
+            stopAsOnSignal(SIGTERM);
             // The process ends when this handler returns: it waits while the
             // run unwinds and the program exits (the system allows a few
             // seconds).
@@ -47,14 +38,6 @@ BOOL WINAPI noteConsoleEvent(DWORD event) {
 
 void installStopSignals() {
     SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
-}
-
-int stopSignal() {
-    return received.load();
-}
-
-void actOnStopSignal() {
-    if (const int s = received.load(); s != 0) throw RunEnd{128 + s, "signal"};
 }
 
 }  // namespace host

@@ -3,28 +3,39 @@
 // Windows files.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace host {
 
-inline std::wstring wideText(std::string_view utf8) {
-    if (utf8.empty()) return {};
+// Text in a code page (UTF-8 unless another is named) as UTF-16, and back.
+inline std::wstring wideText(std::string_view text, UINT codePage = CP_UTF8) {
+    if (text.empty()) return {};
     const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
 
-inline std::string utf8Text(std::wstring_view wide) {
+inline std::string utf8Text(std::wstring_view wide, UINT codePage = CP_UTF8) {
     if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                         nullptr, nullptr);
     return out;
+}
+
+// An environment variable's value, read in UTF-16; none when it is not set.
+inline std::optional<std::wstring> environmentText(const std::wstring& name) {
+    const DWORD n = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring text(n, L'\0');
+    text.resize(GetEnvironmentVariableW(name.c_str(), text.data(), n));
+    return text;
 }
 
 // What the system says about an error code, in one line.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,9 @@ std::wstring wantedShell() {
     wchar_t system[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring standard = std::wstring(system, n) + L"\\cmd.exe";
-    const DWORD length = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
-    if (length == 0) return standard;
-    std::wstring comspec(length, L'\0');
-    comspec.resize(GetEnvironmentVariableW(L"COMSPEC", comspec.data(), length));
+    const std::optional<std::wstring> set = host::environmentText(L"COMSPEC");
+    if (!set) return standard;
+    const std::wstring& comspec = *set;
     const bool full =
         comspec.size() > 3 && comspec[1] == L':' && (comspec[2] == L'\\' || comspec[2] == L'/');
     const DWORD attributes = full ? GetFileAttributesW(comspec.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -84,7 +84,8 @@ bool isLeadByte(unsigned char c) {
 struct ShellProcess::System {
     ~System();
     void start(const std::wstring& shell);
-    bool startOnPseudoConsole(const std::wstring& shell, DWORD& error);
+    bool startOnPseudoConsole(const std::wstring& shell, CreatePseudoConsoleFunction create,
+                              DWORD& error);
     bool startOverPipes(const std::wstring& shell, DWORD& error);
     bool finishStart(PROCESS_INFORMATION& info, DWORD& error);
     // Over pipes: the shell's text in UTF-8, less its echo of the line sent.
@@ -130,14 +131,14 @@ void ShellProcess::System::start(const std::wstring& shell) {
     const auto create = kernelFunction<CreatePseudoConsoleFunction>("CreatePseudoConsole");
     closeConsole = kernelFunction<ClosePseudoConsoleFunction>("ClosePseudoConsole");
     if (create != nullptr && closeConsole != nullptr && !underWine()) {
-        if (startOnPseudoConsole(shell, error)) return;
+        if (startOnPseudoConsole(shell, create, error)) return;
     }
     if (!startOverPipes(shell, error))
         fail(error, "cannot run " + path + ": " + host::systemMessage(error));
 }
 
-bool ShellProcess::System::startOnPseudoConsole(const std::wstring& shell, DWORD& error) {
-    const auto create = kernelFunction<CreatePseudoConsoleFunction>("CreatePseudoConsole");
+bool ShellProcess::System::startOnPseudoConsole(const std::wstring& shell,
+                                                CreatePseudoConsoleFunction create, DWORD& error) {
     HANDLE shellInput = nullptr, shellOutput = nullptr;
     if (!CreatePipe(&shellInput, &input, nullptr, 0)) {
         error = GetLastError();
@@ -343,12 +344,7 @@ void ShellProcess::System::takeOutput(const char* bytes, std::size_t n, std::str
             text.pop_back();
         }
     }
-    const int wide =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring unicode(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), unicode.data(),
-                        wide);
-    into += host::utf8Text(unicode);
+    into += host::utf8Text(host::wideText(text, codePage));
 }
 
 bool ShellProcess::read(std::string& into, std::size_t limit) {
@@ -448,13 +444,7 @@ void ShellProcess::write(std::string& bytes) {
         s.sentLineUnanswered = true;
         s.outputSinceSent = false;
         // The shell reads its input in the console's code page.
-        const std::wstring unicode = host::wideText(line);
-        const int n =
-            WideCharToMultiByte(s.codePage, 0, unicode.data(), static_cast<int>(unicode.size()),
-                                nullptr, 0, nullptr, nullptr);
-        sent.assign(static_cast<std::size_t>(n), '\0');
-        WideCharToMultiByte(s.codePage, 0, unicode.data(), static_cast<int>(unicode.size()),
-                            sent.data(), n, nullptr, nullptr);
+        sent = host::utf8Text(host::wideText(line), s.codePage);
     } else {
         sent.swap(bytes);
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/temporary_name.h"
 #include "host/windows_move.h"
 #include "host/windows_text.h"
 #include "platform/error.h"
@@ -35,14 +34,8 @@ DWORD attributesOf(const std::string& path) {
 }
 
 void writeAll(HANDLE file, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        DWORD done = 0;
-        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
-            raiseSystemError(GetLastError(), true, "cannot write", path);
-        // A write that takes nothing is a disk with no room left.
-        if (done == 0) raiseSystemError(ERROR_DISK_FULL, true, "cannot write", path);
-        bytes.remove_prefix(done);
-    }
+    if (const DWORD e = host::writeWhole(file, bytes.data(), bytes.size()))
+        raiseSystemError(e, true, "cannot write", path);
 }
 
 void flush(HANDLE file, const std::string& path) {
@@ -183,14 +176,9 @@ void replaceTableFile(const std::string& path, std::string_view bytes) {
             raiseSystemError(ERROR_ACCESS_DENIED, true, "may not write the read-only", path);
     }
     std::string temporary;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = path + "." + host::temporarySuffix(host::temporaryNameSeed());
-        h = CreateFileW(wideText(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) break;
+    const HANDLE h = host::createBeside(path, FILE_ATTRIBUTE_NORMAL, temporary);
+    if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
-        if ((e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
         // A folder that lets nobody add files can still hold a writable
         // table; then the file is written where it is.
         if (existed && e == ERROR_ACCESS_DENIED) return writeInPlace(path, bytes);

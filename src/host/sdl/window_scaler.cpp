@@ -88,8 +88,29 @@ void WindowScaler::drawRow(const Image& image, int y, const PixelTarget& target)
     }
 }
 
+// Window rows top to bottom. A row that samples the picture as the one
+// above it does (every other row at twice the size) is a copy of that row.
+void WindowScaler::drawSpan(const Image& image, int top, int bottom,
+                            const PixelTarget& target) const {
+    const auto tapOf = [&](int y) -> const Tap* {
+        const int row = y - place_.y;
+        return row < 0 || row >= place_.height ? nullptr : &rows_[static_cast<std::size_t>(row)];
+    };
+    for (int y = top; y < bottom; ++y) {
+        const Tap* here = tapOf(y);
+        const Tap* above = y > top ? tapOf(y - 1) : nullptr;
+        if (here != nullptr && above != nullptr && here->a == above->a && here->b == above->b &&
+            here->weight == above->weight) {
+            std::memcpy(rowOf(target, y), rowOf(target, y - 1),
+                        static_cast<std::size_t>(target.width) * 4);
+        } else {
+            drawRow(image, y, target);
+        }
+    }
+}
+
 void WindowScaler::drawAll(const Image& image, const PixelTarget& target) const {
-    for (int y = 0; y < target.height; ++y) drawRow(image, y, target);
+    drawSpan(image, 0, target.height, target);
 }
 
 RowBand WindowScaler::drawRows(const Image& image, int first, int count,
@@ -106,7 +127,7 @@ RowBand WindowScaler::drawRows(const Image& image, int first, int count,
     if (from < 0) return {};
     const int top = std::clamp(place_.y + from, 0, target.height);
     const int bottom = std::clamp(place_.y + to, top, target.height);
-    for (int y = top; y < bottom; ++y) drawRow(image, y, target);
+    drawSpan(image, top, bottom, target);
     return {top, bottom - top};
 }
 

@@ -51,6 +51,7 @@ class WindowScaler {
     };
     static std::vector<Tap> taps(int placed, int prescale, int picture, bool linear);
     void drawRow(const Image& image, int y, const PixelTarget& target) const;
+    void drawSpan(const Image& image, int top, int bottom, const PixelTarget& target) const;
 
     Size window_;
     Size picture_;

@@ -67,14 +67,19 @@
       readPad(pad, now);
     }
     web.gamepad.pads = plugged;
-    Object.keys(held).concat(Object.keys(now)).forEach(function (name) {
-      var on = !!now[name];
-      if (!!held[name] === on) return;
-      if (on) held[name] = true;
-      else delete held[name];
-      web.press(name, on, web.fromPad);
-    });
-    web.gamepad.held = Object.keys(held).sort();
+    var changed = false, name;
+    for (name in now) {
+      if (held[name]) continue;
+      held[name] = changed = true;
+      web.press(name, true, web.fromPad);
+    }
+    for (name in held) {
+      if (now[name]) continue;
+      delete held[name];
+      changed = true;
+      web.press(name, false, web.fromPad);
+    }
+    if (changed) web.gamepad.held = Object.keys(held).sort();
     if (plugged > 0) {
       requestAnimationFrame(read);
     } else {
@@ -90,8 +95,11 @@
   window.addEventListener("gamepadconnected", plugged);
   // When the page lost the keyboard the program let go of every key: a
   // control still held when the page is back presses again.
-  window.addEventListener("focus", function () { held = {}; });
+  window.addEventListener("focus", function () {
+    held = {};
+    web.gamepad.held = [];
+  });
   // A pad the browser knew before this page ran.
-  var known = navigator.getGamepads ? navigator.getGamepads() : [];
+  var known = navigator.getGamepads();
   for (var i = 0; known && i < known.length; ++i) if (known[i]) plugged();
 })();

@@ -3,9 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
-#include <string>
 #include <vector>
 
 #include "host/audio_render.h"

@@ -19,7 +19,10 @@ bool sameKey(const std::optional<KeyEvent>& a, const KeyEvent& b) {
 WebInput::WebInput(KeyMap keys)
     : keys_(std::move(keys)),
       keyHeld_(webKeys().size(), false),
-      screenHeld_(webKeys().size(), false) {}
+      screenHeld_(webKeys().size(), false) {
+    places_.reserve(webKeys().size());
+    for (const WebKey& key : webKeys()) places_.push_back(webKeyEvent(key.code, true, 0));
+}
 
 std::string WebInput::inputNames() {
     std::string names;
@@ -43,7 +46,7 @@ void WebInput::take(const PageInput& input, std::vector<KeyEvent>& out) {
         case InputSource::Screen: {
             if (input.index < 0 || input.index >= keyCount) break;
             const auto i = static_cast<std::size_t>(input.index);
-            const std::optional<KeyEvent> pc = webKeyEvent(webKeys()[i].code, true, 0);
+            const std::optional<KeyEvent>& pc = places_[i];
             if (pc && !pc->pause) {
                 if (screenHeld_[i] == input.down) break;
                 screenHeld_[i] = input.down;
@@ -65,8 +68,7 @@ void WebInput::take(const PageInput& input, std::vector<KeyEvent>& out) {
 
 void WebInput::keyboard(const PageInput& input, std::vector<KeyEvent>& out) {
     const auto i = static_cast<std::size_t>(input.index);
-    const std::string_view code = webKeys()[i].code;
-    const std::optional<KeyEvent> place = webKeyEvent(code, true, 0);
+    const std::optional<KeyEvent>& place = places_[i];
     if (!place) return;
     if (!place->pause) {
         // A key that went down before the page had it is not the PC's to release.
@@ -114,7 +116,7 @@ void WebInput::press(const std::optional<KeyEvent>& pcKey, bool down, std::vecto
 
 void WebInput::releaseAll(std::vector<KeyEvent>& out) {
     for (std::size_t i = 0; i < webKeys().size(); ++i) {
-        const std::optional<KeyEvent> place = webKeyEvent(webKeys()[i].code, true, 0);
+        const std::optional<KeyEvent>& place = places_[i];
         if (keyHeld_[i]) press(keys_.key(*place), false, out);
         if (screenHeld_[i]) press(place, false, out);
         keyHeld_[i] = screenHeld_[i] = false;

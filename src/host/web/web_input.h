@@ -16,6 +16,7 @@
 // first and up with the last, so a finger on the screen's up button and the
 // arrow key on a tablet's keyboard do not let go of each other's key.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,9 @@ class WebInput {
     void press(const std::optional<KeyEvent>& pcKey, bool down, std::vector<KeyEvent>& out);
 
     KeyMap keys_;
-    std::vector<bool> keyHeld_;     // by the keyboard, by index of webKeys()
-    std::vector<bool> screenHeld_;  // by the page's controls, the same way
+    std::vector<std::optional<KeyEvent>> places_;  // the PC key of each of webKeys()
+    std::vector<bool> keyHeld_;                    // by the keyboard, by index of webKeys()
+    std::vector<bool> screenHeld_;                 // by the page's controls, the same way
     std::array<bool, kPadControls> padHeld_{};
     std::array<int, KeyMap::kKeyIndices> pcHeld_{};  // how many inputs hold each PC key
     bool capsLock_ = false;                          // the PC's locks, as they stand

@@ -496,13 +496,16 @@
   function restAudio() {
     if (!context || !soundedYet || resting || waking || context.state !== "running") return;
     if (performance.now() - soundEndsAt < kRestAfterMs) return;
+    suspendContext();
+  }
+  function suspendContext() {
     resting = true;
     web.audio.suspends++;
     context.suspend().then(function () { web.audio.contextState = context.state; });
   }
   // A hidden tab is silent at once: what plays stops, what waits goes.
   function silence() {
-    waiting.forEach(function () { web.audio.dropped++; });
+    web.audio.dropped += waiting.length;
     waiting = [];
     web.audio.waiting = 0;
     playing.forEach(function (source) { source.stop(); });
@@ -510,11 +513,7 @@
     web.audio.playing = 0;
     nextStart = 0;
     soundEndsAt = 0;
-    if (context && !resting && !waking && context.state === "running") {
-      resting = true;
-      web.audio.suspends++;
-      context.suspend().then(function () { web.audio.contextState = context.state; });
-    }
+    if (context && !resting && !waking && context.state === "running") suspendContext();
   }
   // samples: 16-bit mono at 48 kHz, whose first sample is due delayMs from
   // now. Buffers that follow each other closely are played end to end.
@@ -578,10 +577,7 @@
       database = request.result;
       then(null, database);
     };
-    request.onerror = function (event) {
-      event.preventDefault();
-      then(request.error);
-    };
+    failed(request, then);
   }
   function failed(request, then) {
     request.onerror = function (event) {

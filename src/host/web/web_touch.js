@@ -139,8 +139,7 @@
     if (!web.running() || (event.target.closest && event.target.closest("button"))) return;
     event.preventDefault();
     web.touch.taps++;
-    web.press("Enter", true, web.fromScreen);
-    web.press("Enter", false, web.fromScreen);
+    tap("Enter");
   }, { passive: false });
 
   // ---- the phone's keyboard ----
