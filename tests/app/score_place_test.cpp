@@ -276,6 +276,9 @@ TEST_F(ProgramRuns, KeepTheTableWhereTheOptionsSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         for (const std::string& name : files()) fs::remove(name);
+        // The directories a case made go too: "made" means made by this run.
+        fs::remove_all("data");
+        fs::remove_all("home");
         // The player's home is there, as it is for every player.
         fs::create_directories("home");
         const RunResult r = run(c.arguments, c.environment);

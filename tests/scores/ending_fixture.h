@@ -1,10 +1,11 @@
 #pragma once
 // The end of a game on a headless machine: a scratch directory that is the
-// current one for the length of a test, key scripts for the name entry, the
-// screen read back as text, and runs in a child process for the cases that
-// need another user or a small disk.
+// current one for the length of a test, key scripts for the name entry and
+// the screen read back as text. (Runs in a child process, for the cases that
+// need another user or a small disk, are child_process.h.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -99,14 +99,7 @@ void Pilot::observe(Nanos now, const host::Frame& frame) {
     if (record_.playStart >= 0 && !record_.gameOver) {
         // The time since the last look counts as it stands now.
         const Nanos dt = lastLook_ < 0 ? 0 : now - lastLook_;
-        if (playing && inPhaserBand(game.playerY - game.enemyY)) {
-            record_.inPhaserBand += dt;
-            if (pc::trapLive(15)) record_.ctrlLiveInPhaserBand += dt;
-            if (!pc::trapHeld(15) && !pc::trapHeld(16) && game.shipExploding == 0) {
-                record_.enemyTimeInPhaserBand += dt;
-                if (pc::trapLive(15)) record_.ctrlOnInEnemyTime += dt;
-            }
-        }
+        if (playing && inPhaserBand(game.playerY - game.enemyY)) record_.inPhaserBand += dt;
         if (game.level != lastLevel_) {
             for (int l = std::max<int>(lastLevel_, 0); l < game.level && l < PilotRecord::kLevels;
                  ++l)

@@ -64,19 +64,13 @@ struct PilotRecord {
     std::int16_t finalLevel = 0;           // the level on which the game ended (or stands)
     std::array<Nanos, kLevels> cleared{};  // [n]: when level n was cleared, or 0
     Nanos inPhaserBand = 0;                // time in play with the ship in the phaser band
-    Nanos ctrlLiveInPhaserBand = 0;        // ... of which CTRL was live (on or held)
-    // The enemy's share of that time: no shot of the player's running (traps
-    // 15 and 16 not held) and the ship not exploding; and of it, the time in
-    // which CTRL was on, so that a press would fire.
-    Nanos enemyTimeInPhaserBand = 0;
-    Nanos ctrlOnInEnemyTime = 0;
-    int ctrlPresses = 0;  // in play
+    int ctrlPresses = 0;                   // in play
     int altPresses = 0;
     int phaserHits = 0;
     int photonHits = 0;
     bool gameOver = false;  // the high score screen came up
     // The ships it had at each whole minute of play ([0]: at the first level
-    // start), -1 past the end of the game.
+    // start); the first minutesSeen are filled.
     static constexpr int kMinutes = 64;
     std::array<std::int16_t, kMinutes> shipsAtMinute{};
     int minutesSeen = 0;

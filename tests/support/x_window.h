@@ -36,17 +36,15 @@ class XWindow {
         return out;
     }
 
-    // The window titled exactly `title`; false after `limit`. `search` is
-    // more of xdotool's search options (--onlyvisible where a program makes
-    // hidden windows of the same name).
-    bool find(Clock::duration limit, const std::string& search = "",
-              const std::string& title = "MARLOVEX",
-              Clock::duration pause = std::chrono::milliseconds(100)) {
+    // The game's window, by its title; false after `limit`. `search` is more
+    // of xdotool's search options (--onlyvisible where a program makes hidden
+    // windows of the same name).
+    bool find(Clock::duration limit, const std::string& search = "") {
         for (const auto end = Clock::now() + limit; id.empty() && Clock::now() < end;) {
             const std::string found = runCommand("DISPLAY=" + *display + " xdotool search " +
-                                                 search + " --name '^" + title + "$' 2>/dev/null");
+                                                 search + " --name '^MARLOVEX$' 2>/dev/null");
             id = found.substr(0, found.find('\n'));
-            if (id.empty()) std::this_thread::sleep_for(pause);
+            if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return !id.empty();
     }
@@ -68,12 +66,12 @@ class XWindow {
     // Looks at the window until `seen` holds; false after `limit`, with the
     // last shot kept beside the others as WHAT.xwd.
     bool await(const std::function<bool(const shots::Shot&)>& seen, Clock::duration limit,
-               const char* what, Clock::duration pause = std::chrono::milliseconds(150)) {
+               const char* what) {
         const auto end = Clock::now() + limit;
         do {
             last = shoot();
             if (seen(last)) return true;
-            std::this_thread::sleep_for(pause);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
         } while (Clock::now() < end);
         ADD_FAILURE() << "never saw " << what;
         std::error_code kept;

@@ -1,7 +1,7 @@
 // What the page's tests share beyond the page itself: text looked for on
 // the screen, the play screen's panel and the player's ship read from it,
-// fingers on a touch screen through Chromium's DevTools protocol, and the
-// way from the start card to the fight.
+// fingers on a touch screen through Chromium's DevTools protocol, and a key
+// given again until the screen shows that the game took it.
 import { readScreen, waitForScreen } from "./support.mjs";
 
 export const has = (text) => (screen) => screen.text.includes(text);

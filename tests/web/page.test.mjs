@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { has, panel } from "./controls.mjs";
+import { has, nextFrames, panel } from "./controls.mjs";
 import {
   browsers,
   headlessState,
@@ -102,15 +102,11 @@ async function playGame(t, kind) {
 
   // The enemy's attacks switch the weapons off while they last: the keys go
   // on until a shot gets through.
-  const nextFrames = async (n) => {
-    const shown = await page.evaluate(() => Module.web.frames);
-    await page.waitForFunction((m, k) => Module.web.frames >= m + k, {}, shown, n);
-  };
   await t.test("left Ctrl fires the phasers: their power drops", async () => {
     let fired = false, last = panel(play);
     for (let i = 0; i < 200 && !fired; ++i) {
       await tap(page, "ControlLeft");
-      await nextFrames(8);
+      await nextFrames(page, 8);
       const now = panel(await readScreen(page));
       fired = now.phasers < last.phasers && now.phasers > last.phasers - 2;
       last = now;

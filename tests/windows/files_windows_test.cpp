@@ -34,11 +34,6 @@ std::vector<std::string> namesHere() {
     return names;
 }
 
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class WindowsScoreFile : public ::testing::Test {
   protected:
     void SetUp() override { pc::resetMachine(host_, {}); }
@@ -69,7 +64,7 @@ TEST_F(WindowsScoreFile, AReadOnlyTableIsKeptAndGivesSeventy) {
         EXPECT_EQ(e.number, scorefile::kPermissionDenied) << e.detail;
     }
     SetFileAttributesW(L"scores.dat", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(bytesOf("scores.dat"), old);
+    EXPECT_EQ(ending_test::readFile("scores.dat"), old);
     EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
 }
 
@@ -127,7 +122,7 @@ TEST_F(WindowsScoreFile, ALockHeldElsewhereIsWaitedForABoundedTime) {
                   "was");
         EXPECT_GE(waited, kTableLockPatience);
         EXPECT_LT(waited, kTableLockPatience + 30'000'000'000LL) << "the wait has no bound";
-        EXPECT_EQ(bytesOf("scores.dat"), old);
+        EXPECT_EQ(ending_test::readFile("scores.dat"), old);
     }
     rewrite();
     EXPECT_EQ(readScoreFile()[0].name, "new");
@@ -158,7 +153,7 @@ TEST_F(WindowsScoreFile, ATableHeldOpenElsewhereIsWaitedForThenKept) {
     ASSERT_TRUE(failure.has_value()) << "moved over a file that is open";
     EXPECT_EQ(failure->number, scorefile::kPermissionDenied) << failure->detail;
     EXPECT_GE(waited, 1'000'000'000LL) << "not tried again";
-    EXPECT_EQ(bytesOf("scores.dat"), old);
+    EXPECT_EQ(ending_test::readFile("scores.dat"), old);
     EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
     // Let go of, it is replaced as ever.
     replaceScoreFile(formatScoreRecords(slots));
@@ -222,7 +217,7 @@ TEST_F(WindowsOutputFile, ANameBeyondTheCodePageIsWrittenAsItIs) {
     host::OutputFile out(name);
     out.write("picture");
     out.commit();
-    EXPECT_EQ(bytesOf(host::filePath(name)), "picture");
+    EXPECT_EQ(ending_test::readFile(host::filePath(name)), "picture");
     EXPECT_EQ(namesHere(), std::vector<std::string>{name});
     EXPECT_EQ(GetFileAttributesW(host::wideText(name).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
@@ -233,12 +228,12 @@ TEST_F(WindowsOutputFile, ReplacesTheOldFileOnlyWhenCommitted) {
         host::OutputFile out("state.json");
         out.write("half of it");
     }  // not committed: the old one stays, the new one goes
-    EXPECT_EQ(bytesOf("state.json"), "old");
+    EXPECT_EQ(ending_test::readFile("state.json"), "old");
     EXPECT_EQ(namesHere(), std::vector<std::string>{"state.json"});
     host::OutputFile out("state.json");
     out.write("new");
     out.commit();
-    EXPECT_EQ(bytesOf("state.json"), "new");
+    EXPECT_EQ(ending_test::readFile("state.json"), "new");
     EXPECT_EQ(namesHere(), std::vector<std::string>{"state.json"});
 }
 
@@ -265,7 +260,7 @@ TEST_F(WindowsOutputFile, RefusesWhatCannotBecomeAnOutput) {
         }
     }
     SetFileAttributesW(L"kept.wav", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(bytesOf("kept.wav"), "mine");
+    EXPECT_EQ(ending_test::readFile("kept.wav"), "mine");
 }
 
 // --- places ------------------------------------------------------------------
