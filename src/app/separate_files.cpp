@@ -1,10 +1,11 @@
 #include "app/separate_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/script.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct Named {
     std::string option;
     fs::path path;
     bool anyLetterCase = false;  // the table, where an old SCORES.DAT counts too
+    fs::path directory;          // where it is, resolved once
 };
 
 // The directory as the system resolves it, or as written when it does not
@@ -25,40 +27,38 @@ fs::path directoryOf(const fs::path& path) {
     return ec ? directory : resolved;
 }
 
-bool sameName(const std::string& a, const std::string& b, bool anyLetterCase) {
-    if (!anyLetterCase) return a == b;
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+Named named(std::string option, fs::path path, bool anyLetterCase = false) {
+    fs::path directory = directoryOf(path);
+    return {std::move(option), std::move(path), anyLetterCase, std::move(directory)};
 }
 
 // An output is written beside its name and renamed over it, so what it
 // replaces is that name in that directory (a link there is replaced, not
 // followed); the same goes for what it could spoil.
 bool sameFile(const Named& a, const Named& b) {
-    return directoryOf(a.path) == directoryOf(b.path) &&
-           sameName(a.path.filename().string(), b.path.filename().string(),
-                    a.anyLetterCase || b.anyLetterCase);
+    const std::string x = a.path.filename().string(), y = b.path.filename().string();
+    return a.directory == b.directory &&
+           (a.anyLetterCase || b.anyLetterCase ? host::sameNameAnyCase(x, y) : x == y);
 }
 
 }  // namespace
 
 void checkSeparateFiles(const Options& options, const pc::ScoreFilePlace& table) {
     std::vector<Named> outputs;
-    if (!options.record.empty()) outputs.push_back({"--record", options.record});
-    if (!options.audioOut.empty()) outputs.push_back({"--audio-out", options.audioOut});
-    if (!options.dumpState.empty()) outputs.push_back({"--dump-state", options.dumpState});
-    for (const host::Snapshot& s : options.snapshots) outputs.push_back({"--snapshot", s.path});
+    if (!options.record.empty()) outputs.push_back(named("--record", options.record));
+    if (!options.audioOut.empty()) outputs.push_back(named("--audio-out", options.audioOut));
+    if (!options.dumpState.empty()) outputs.push_back(named("--dump-state", options.dumpState));
+    for (const host::Snapshot& s : options.snapshots)
+        outputs.push_back(named("--snapshot", s.path));
 
     std::vector<Named> read;
-    if (!options.script.empty()) read.push_back({"--script", options.script});
-    read.push_back({"the high score table", table.path, table.anyLetterCase});
+    if (!options.script.empty()) read.push_back(named("--script", options.script));
+    read.push_back(named("the high score table", table.path, table.anyLetterCase));
     // The table is written through a link, into the file it names.
     std::error_code ec;
     if (fs::is_symlink(table.path, ec)) {
         const fs::path target = fs::weakly_canonical(table.path, ec);
-        if (!ec) read.push_back({"the high score table", target});
+        if (!ec) read.push_back(named("the high score table", target));
     }
 
     for (std::size_t i = 0; i < outputs.size(); ++i) {

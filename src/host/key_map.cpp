@@ -47,16 +47,9 @@ constexpr std::pair<PadControl, std::string_view> kPadDefaults[] = {
     {PadControl::Back, "F1"},
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::optional<PadControl> padByName(std::string_view name) {
     for (const auto& [control, padName] : kPadNames)
-        if (sameName(name, padName)) return control;
+        if (sameNameAnyCase(name, padName)) return control;
     return std::nullopt;
 }
 
@@ -89,7 +82,7 @@ void KeyMap::add(std::string_view mapping) {
     const std::string_view from = trimmed(mapping.substr(0, eq));
     const std::string_view to = trimmed(mapping.substr(eq + 1));
     std::optional<KeyEvent> target;
-    if (!sameName(to, "None")) {
+    if (!sameNameAnyCase(to, "None")) {
         target = keyByName(to);
         if (!target) throw KeyMapError("unknown PC key '" + excerpt(to) + "'");
     }

@@ -61,13 +61,6 @@ constexpr std::uint8_t kSpaceScan = 0x39;
 constexpr std::uint8_t kLeftShiftScan = 0x2A;
 constexpr std::uint8_t kPauseScan = 0x45;
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The key and Shift that type this character, or none.
 std::optional<std::pair<std::uint8_t, bool>> keyForChar(char c) {
     if (c == ' ') return std::pair{kSpaceScan, false};
@@ -141,23 +134,23 @@ KeyEvent at(Nanos time, std::uint8_t scan, bool extended, bool down) {
 }  // namespace
 
 std::optional<KeyEvent> keyByName(std::string_view name) {
-    if (sameName(name, "Pause")) {
+    if (sameNameAnyCase(name, "Pause")) {
         KeyEvent e = at(0, kPauseScan, false, true);
         e.pause = true;
         return e;
     }
     for (const NamedKey& k : kNamedKeys)
-        if (sameName(name, k.name)) return at(0, k.scan, k.extended, true);
+        if (sameNameAnyCase(name, k.name)) return at(0, k.scan, k.extended, true);
     if (name.size() == 1) {
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
         if (auto k = keyForChar(c); k && !k->second && c != ' ')
             return at(0, k->first, false, true);
         return std::nullopt;
     }
-    if (name.size() >= 7 && sameName(name.substr(0, 5), "Scan:")) {
+    if (name.size() >= 7 && sameNameAnyCase(name.substr(0, 5), "Scan:")) {
         std::string_view hex = name.substr(5);
         bool extended = false;
-        if (hex.size() == 4 && sameName(hex.substr(0, 2), "E0")) {
+        if (hex.size() == 4 && sameNameAnyCase(hex.substr(0, 2), "E0")) {
             extended = true;
             hex.remove_prefix(2);
         }
@@ -381,6 +374,13 @@ void ScriptFeed::set(std::vector<KeyEvent> events) {
 
 void ScriptFeed::take(Nanos now, std::vector<KeyEvent>& out) {
     while (next_ < events_.size() && events_[next_].time <= now) out.push_back(events_[next_++]);
+}
+
+bool sameNameAnyCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace host

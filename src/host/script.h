@@ -53,6 +53,9 @@ std::vector<KeyEvent> loadScript(const std::string& path, std::string* text = nu
 // of it, control bytes, the backslash and bytes above 126 as \xNN, and
 // "..." when it was cut.
 std::string excerpt(std::string_view text, std::size_t limit = 40);
+// Two names that differ at most in the letter case of ASCII letters (key
+// names, file names on a system that knows no letter case).
+bool sameNameAnyCase(std::string_view a, std::string_view b);
 // The cost model (platform/costs.h) a key record was made on, from its first
 // line: "# marlovex 1.6.0 key record, cost model 2". A record whose first
 // line names no model was made before the models were numbered, on model

@@ -49,18 +49,28 @@ void takeLock(TableLock& lock) {
     }
 }
 
-// The shared copy of the table, where there is one, taken for as long as the
-// lock is held.
-class SharedTable {
+// The table held for a change: its directory made, its lock taken, and the
+// shared copy of it, where there is one, taken for as long as the lock is
+// held.
+class HeldTable {
   public:
-    SharedTable() {
+    HeldTable() : lock_(madeDirectory()) {
+        takeLock(lock_);
         if (place().takeShared) place().takeShared();
     }
-    ~SharedTable() {
+    ~HeldTable() {
         if (place().giveShared) place().giveShared();
     }
-    SharedTable(const SharedTable&) = delete;
-    SharedTable& operator=(const SharedTable&) = delete;
+    HeldTable(const HeldTable&) = delete;
+    HeldTable& operator=(const HeldTable&) = delete;
+
+  private:
+    // The table's path, once its directory is there.
+    static const std::string& madeDirectory() {
+        makeScoreDirectory();
+        return place().path;
+    }
+    TableLock lock_;
 };
 
 }  // namespace
@@ -75,10 +85,7 @@ void replaceScoreFile(std::string_view bytes) {
 
 HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
                                const std::function<void(HighScoreTable&)>& addEntry) {
-    makeScoreDirectory();
-    TableLock lock(place().path);
-    takeLock(lock);
-    const SharedTable shared;
+    const HeldTable held;
     HighScoreTable slots = readAtStart;
     try {
         slots = readScoreFile();
@@ -95,10 +102,7 @@ HighScoreTable updateScoreFile(const HighScoreTable& readAtStart,
 // still no table: two games that found none at the same time must not have
 // the second's default table replace the first's finished one.
 void writeDefaultScoreFile() {
-    makeScoreDirectory();
-    TableLock lock(place().path);
-    takeLock(lock);
-    const SharedTable shared;
+    const HeldTable held;
     // A table there now (a link is taken for what it names; a link to
     // nothing still gets the default written through it).
     if (namesAFile(scoreFilePath())) return;
