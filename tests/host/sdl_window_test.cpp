@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+#include "../support/window_shot.h"
 #include "../support/xvfb.h"
 #include "host/frame.h"
 #include "host/headless/headless_host.h"
@@ -73,42 +75,6 @@ class ScopedEnv {
     const char* name_;
     std::optional<std::string> old_;
 };
-
-// An xwd dump of a window: 32-bit pixels.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;
-    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
-};
-
-Capture readXwd(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
-    auto card = [&](std::size_t i) {
-        const unsigned char* p = &data.at(i * 4);
-        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-               p[3];
-    };
-    std::uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5),
-                  byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
-                  red = card(14), green = card(15), blue = card(16), colours = card(19);
-    if (format != 2 || bitsPerPixel != 32) throw std::runtime_error("unexpected xwd " + path);
-    auto shift = [](std::uint32_t mask) { return __builtin_ctz(mask); };
-    Capture image{int(width), int(height), {}};
-    std::size_t pixels = headerSize + colours * 12;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned char* p = &data.at(pixels + y * bytesPerLine + x * 4);
-            std::uint32_t v = byteOrder == 0
-                                  ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
-                                  : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-            std::uint32_t r = (v & red) >> shift(red), g = (v & green) >> shift(green),
-                          b = (v & blue) >> shift(blue);
-            image.rgb.push_back(r << 16 | g << 8 | b);
-        }
-    }
-    return image;
-}
 
 // Mode 13 in four quadrants of colours 1, 14, 4 and 2.
 Frame quadrantFrame() {
@@ -181,10 +147,10 @@ class SdlWindow : public ::testing::Test {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    Capture capture() {
+    testsupport::shots::Shot capture() {
         std::string path = (dir_ / "window.xwd").string();
         run("xwd -silent -id " + window_ + " -out " + path);
-        return readXwd(path);
+        return testsupport::shots::readXwd(testsupport::readFile(path));
     }
 
     // Waits for `count` key events; gives up after `limit` (machine time,
@@ -259,7 +225,7 @@ void SdlWindow::showsTheFrameAtFourThree() {
     // the window is on the screen.)
     run("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " 800 480");
     host_->sync(now_, frame_, events);
-    Capture shot = capture();
+    testsupport::shots::Shot shot = capture();
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 480);
     EXPECT_EQ(shot.at(40, 240), 0u);
@@ -703,7 +669,7 @@ TEST_F(SdlWindow, WaitsInRealTimeAndClosingEndsTheRun) {
 TEST_F(SdlWindow, FinalFrameStaysUntilAKey) {
     run("xdotool key 65");
     host_->finalFrame(frame_);  // returns on the Space press
-    Capture shot = capture();
+    testsupport::shots::Shot shot = capture();
     Image expected = rendered(frame_);
     EXPECT_EQ(shot.at(480, 360), expected.rgb[150 * 320 + 240]);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../support/files.h"
+#include "../support/process.h"
 #include "host/frame.h"
 #include "host/headless/headless_host.h"
 #include "platform/error.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace shelltest;
+using testsupport::processGone;
 
 // --- The terminal on its own --------------------------------------------
 
@@ -521,15 +523,6 @@ TEST_F(CommandShellTest, WhatTheShellPrintsAsItLeavesIsShown) {
 }
 
 // Whether the process is gone (a zombie waits only for its parent's wait).
-bool processGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (text.empty()) return true;
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() &&
-           (text[close + 2] == 'Z' || text[close + 2] == 'X');
-}
-
 // A job the player leaves in the background neither keeps the game waiting
 // after EXIT nor outlives the shell: the shell's last output is drained for
 // a moment only, and the whole session is hung up, then killed.

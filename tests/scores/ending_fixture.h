@@ -18,6 +18,7 @@
 #include "../support/files.h"
 #include "../support/paths.h"
 #include "flow/game_state.h"
+#include "host/file_path.h"
 #include "host/font.h"
 #include "host/frame.h"
 #include "host/headless/headless_host.h"
@@ -48,7 +49,7 @@ inline std::string fixture(const std::string& name) {
 inline std::vector<std::string> directoryEntries() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
+        names.push_back(host::utf8Path(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

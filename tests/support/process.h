@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+
 namespace testsupport {
 
 // Whether this build has AddressSanitizer: the programs it runs have it too.
@@ -31,6 +33,15 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+// The process has ended: /proc has it no more, or it is a zombie waiting for
+// its parent.
+inline bool processGone(long pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() &&
+                            (stat[close + 2] == 'Z' || stat[close + 2] == 'X'));
+}
 
 inline bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");

@@ -17,6 +17,9 @@ struct Shot {
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgb;
 
+    // The window's own pixel (x, y), as 0xRRGGBB.
+    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
+
     // Pixels of this colour number in the rectangle (x1, y1)-(x2, y2) of the
     // 640 x 480 screen, sampled at every screen pixel.
     int count(int colour, int x1, int y1, int x2, int y2) const {

@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { fighting, nextFrames, shipRow, waitForScreen } from "./controls.mjs";
-import { decodePng, launch, openReady, serve, watchConsole, webDir } from "./support.mjs";
+import { awaitReady, decodePng, launch, openReady, serve, watchConsole, webDir } from "./support.mjs";
 
 // A copy of the site, which the test changes as a new build would change it.
 let site, server, chromium;
@@ -113,7 +113,7 @@ test("the page kept for offline play, and replaced by a new build", async (t) =>
     await nextFrames(page, 10);
     assert.equal(await page.$eval("#update", (b) => b.hidden), false);
     await Promise.all([page.waitForNavigation(), page.click("#update")]);
-    await page.waitForFunction(() => document.getElementById("prompt").textContent === "Click or press a key to start");
+    await awaitReady(page);
     assert.equal(await markOf(page), "second");
     assert.deepEqual(Object.keys(await kept(page)), [second]);
     await page.waitForFunction(() => Module.web.offline.state === "kept");

@@ -11,6 +11,8 @@ import { after, before, test } from "node:test";
 
 import { has, nextFrames, panel } from "./controls.mjs";
 import {
+  belowZero,
+  binary,
   browsers,
   headlessState,
   launch,
@@ -56,12 +58,8 @@ async function playGame(t, kind) {
   await openReady(page, `${server.url}?seed=1701&clock=21:30:00`);
   // Nothing runs before the gesture.
   assert.equal(await page.evaluate(() => Module.web.frames), 0);
-  // A table of four players below zero: the game's name goes to the top
-  // whatever it scores.
-  await page.evaluate(() => {
-    const records = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
-    FS.writeFile("/scores/scores.dat", records);
-  });
+  // Players below zero: the game's name goes to the top whatever it scores.
+  await page.evaluate((records) => FS.writeFile("/scores/scores.dat", records), belowZero);
 
   await t.test("a key starts the title, with its sound", async () => {
     await page.keyboard.press("Enter");
@@ -189,7 +187,6 @@ test("a game in the page, from the start card to the score table after a reload"
 });
 
 test("the card offers the difficulties, remembers the choice and takes difficulty= from the URL", async (t) => {
-  const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
   // The names the program knows, from its own help.
   const help = execFileSync(binary, ["--help"], { encoding: "utf8" });
   const names = help.match(/^ {24}([a-z]+) +--speed \d+:/gm).map((line) => line.trim().split(/\s+/)[0]);
@@ -238,7 +235,6 @@ test("the card offers the difficulties, remembers the choice and takes difficult
 });
 
 test("a key script gives the same end state in the page as headless", async (t) => {
-  const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
   assert.ok(fs.existsSync(binary), `no program ${binary} (make build-test)`);
   // Through the opening to the fight, some fire and moves, and a look at the
   // state in the middle of it.

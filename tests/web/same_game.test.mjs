@@ -9,9 +9,8 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { headlessState, launch, openReady, serve, sourceDir, watchConsole } from "./support.mjs";
+import { binary, headlessState, launch, openReady, serve, sourceDir, watchConsole } from "./support.mjs";
 
-const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
 // Machine time may run this many times as fast as real time: more than the
 // page manages, so that what bounds it is the browser's timer between two of
 // the game's waits.

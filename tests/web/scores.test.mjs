@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 
 import { has } from "./controls.mjs";
 import {
+  belowZero,
   browsers,
   launch,
   openReady,
@@ -26,9 +27,8 @@ after(async () => {
   await server?.close();
 });
 
-// Four players below zero: a game that scores nothing still goes to the top,
-// and so does the next one, below it.
-const belowZero = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
+// With players below zero (belowZero), a game that scores nothing still goes
+// to the top, and so does the next one, below it.
 // A tab behind the other must not pause its game here: both wait at their
 // name entry while the other is played.
 const game = "?seed=1&clock=10:00:00&skip-opening=1&no-pause-on-focus-loss=1";

@@ -16,6 +16,8 @@ import puppeteer from "puppeteer-core";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, "../..");
 export const webDir = path.resolve(process.env.MARLOVEX_WEB_DIR ?? path.join(sourceDir, "build/web/site"));
+// The headless program the page is compared with.
+export const binary = path.resolve(process.env.MARLOVEX_BINARY ?? path.join(sourceDir, "build/test/marlovex"));
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -163,6 +165,10 @@ export async function storedTable(page) {
   return bytes === null ? null : Buffer.from(bytes);
 }
 
+// A table of five players below zero: the game's name goes to the top
+// whatever it scores.
+export const belowZero = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
+
 // Puts `bytes` (a Buffer or a string) into the browser's storage as the
 // table, as a player editing it there would; for a page of the same site
 // that is open (its table is read when it loads).
@@ -206,6 +212,10 @@ export function watchConsole(page) {
 
 export async function openReady(page, url) {
   await page.goto(url);
+  await awaitReady(page);
+}
+// The page loaded (again) and ready for the first key.
+export async function awaitReady(page) {
   await page.waitForFunction(
     () => document.getElementById("prompt").textContent === "Click or press a key to start",
     { timeout: 30000 },

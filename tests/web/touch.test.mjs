@@ -20,7 +20,7 @@ import {
   shipRow,
   waitForScreen,
 } from "./controls.mjs";
-import { launch, openReady, serve, watchConsole } from "./support.mjs";
+import { belowZero, launch, openReady, serve, watchConsole } from "./support.mjs";
 
 let server, chromium;
 before(async () => {
@@ -53,10 +53,7 @@ test("a game on a phone's touch screen, from the start card to the score table",
   // A fixed game, twice as fast as real time: the opening takes half its
   // minute.
   await openReady(page, `${server.url}?seed=1701&clock=21:30:00&pace=2`);
-  await page.evaluate(() => {
-    const records = [-1, -2, -3, -4, -5].map((p) => `${p},"PILOT${-p}"\r\n`).join("");
-    FS.writeFile("/scores/scores.dat", records);
-  });
+  await page.evaluate((records) => FS.writeFile("/scores/scores.dat", records), belowZero);
 
   const tapUntil = (at, test, what) => repeatUntil(page, () => fingers.tap(at.x, at.y), test, what);
 

@@ -43,6 +43,7 @@ using namespace std::chrono_literals;
 using testsupport::Child;
 using testsupport::kSanitized;
 using testsupport::onPath;
+using testsupport::processGone;
 using testsupport::readFile;
 using namespace testsupport::shots;
 
@@ -319,13 +320,6 @@ TEST_F(Window, StopSignalsEndTheGame) {
 }
 
 // Whether the process is gone (a zombie waits only for its parent's wait).
-bool processGone(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() &&
-                            (stat[close + 2] == 'Z' || stat[close + 2] == 'X'));
-}
-
 // The X server dies while F2's shell runs a job in the background: the run
 // ends as on a hang-up (128 + SIGHUP), the shell's session with its job and
 // its start-up file are gone, and the outputs are finished.

@@ -26,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using ending_test::ScratchDirectory;
 
-std::vector<std::string> namesHere() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(host::utf8Path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class WindowsScoreFile : public ::testing::Test {
   protected:
     void SetUp() override { pc::resetMachine(host_, {}); }
@@ -48,7 +40,7 @@ TEST_F(WindowsScoreFile, IsReplacedWholeAndLeavesNothingBeside) {
     replaceScoreFile(formatScoreRecords(slots));
     EXPECT_EQ(readScoreFile()[0].points, 4200);
     EXPECT_EQ(readScoreFile()[0].name, "Windows!");
-    EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{"scores.dat"});
 }
 
 TEST_F(WindowsScoreFile, AReadOnlyTableIsKeptAndGivesSeventy) {
@@ -65,7 +57,7 @@ TEST_F(WindowsScoreFile, AReadOnlyTableIsKeptAndGivesSeventy) {
     }
     SetFileAttributesW(L"scores.dat", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ending_test::readFile("scores.dat"), old);
-    EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{"scores.dat"});
 }
 
 TEST_F(WindowsScoreFile, AMissingTableIsFiftyThreeAndAFolderSeventyFive) {
@@ -154,7 +146,7 @@ TEST_F(WindowsScoreFile, ATableHeldOpenElsewhereIsWaitedForThenKept) {
     EXPECT_EQ(failure->number, scorefile::kPermissionDenied) << failure->detail;
     EXPECT_GE(waited, 1'000'000'000LL) << "not tried again";
     EXPECT_EQ(ending_test::readFile("scores.dat"), old);
-    EXPECT_EQ(namesHere(), std::vector<std::string>{"scores.dat"});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{"scores.dat"});
     // Let go of, it is replaced as ever.
     replaceScoreFile(formatScoreRecords(slots));
     EXPECT_EQ(readScoreFile()[0].name, "new");
@@ -218,7 +210,7 @@ TEST_F(WindowsOutputFile, ANameBeyondTheCodePageIsWrittenAsItIs) {
     out.write("picture");
     out.commit();
     EXPECT_EQ(ending_test::readFile(host::filePath(name)), "picture");
-    EXPECT_EQ(namesHere(), std::vector<std::string>{name});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{name});
     EXPECT_EQ(GetFileAttributesW(host::wideText(name).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
@@ -229,12 +221,12 @@ TEST_F(WindowsOutputFile, ReplacesTheOldFileOnlyWhenCommitted) {
         out.write("half of it");
     }  // not committed: the old one stays, the new one goes
     EXPECT_EQ(ending_test::readFile("state.json"), "old");
-    EXPECT_EQ(namesHere(), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{"state.json"});
     host::OutputFile out("state.json");
     out.write("new");
     out.commit();
     EXPECT_EQ(ending_test::readFile("state.json"), "new");
-    EXPECT_EQ(namesHere(), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(ending_test::directoryEntries(), std::vector<std::string>{"state.json"});
 }
 
 TEST_F(WindowsOutputFile, RefusesWhatCannotBecomeAnOutput) {
