@@ -44,13 +44,10 @@ struct Candidate {
 
 // The pilot that only answers the "Hit Any Key" prompts: the idle game.
 constexpr PilotProfile kIdle{"idle", 250'000'000, 60'000'000, 0.0, 0, 0, 0.0};
-constexpr const PilotProfile* kProfiles[] = {
-    &testsupport::kBeginnerPilot, &testsupport::kHumanPilot, &testsupport::kPractisedPilot,
-    &testsupport::kExpertPilot, &kIdle};
 
 PilotRecord playOne(const Candidate& c, const PilotProfile& profile, std::uint32_t seed,
                     Nanos cap) {
-    testsupport::PilotHost host(profile, seed * 2654435761u + 17, true);
+    testsupport::PilotHost host(profile, testsupport::pilotSeed(seed), true);
     pc::MachineConfig config;
     config.costs = c.model;
     config.speedPercent = c.speed;
@@ -177,7 +174,8 @@ int main(int argc, char** argv) {
     int seeds = 20, jobs = 6;
     double capMinutes = 30;
     std::vector<int> speeds = {50, 60, 75, 100, 125, 150, 175, 200};
-    std::vector<const PilotProfile*> pilots(std::begin(kProfiles), std::end(kProfiles) - 1);
+    std::vector<const PilotProfile*> pilots(std::begin(testsupport::kPilots),
+                                            std::end(testsupport::kPilots));
     pc::cost::Model model = pc::cost::kReference;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -197,11 +195,10 @@ int main(int argc, char** argv) {
             for (std::string names = std::string(v) + ","; ok && !names.empty();) {
                 const std::string name = names.substr(0, names.find(','));
                 names.erase(0, name.size() + 1);
-                const auto found =
-                    std::find_if(std::begin(kProfiles), std::end(kProfiles),
-                                 [&](const PilotProfile* p) { return name == p->name; });
-                ok = found != std::end(kProfiles);
-                if (ok) pilots.push_back(*found);
+                const PilotProfile* found =
+                    name == kIdle.name ? &kIdle : testsupport::pilotNamed(name);
+                ok = found != nullptr;
+                if (ok) pilots.push_back(found);
             }
         } else if (a == "--costs" && v) {
             long long s, p, b, g, t;

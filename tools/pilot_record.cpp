@@ -33,9 +33,6 @@ using host::Nanos;
 using testsupport::PilotProfile;
 
 constexpr Nanos kMinute = 60'000'000'000;
-constexpr const PilotProfile* kPilots[] = {&testsupport::kBeginnerPilot, &testsupport::kHumanPilot,
-                                           &testsupport::kPractisedPilot,
-                                           &testsupport::kExpertPilot};
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
@@ -81,9 +78,7 @@ int main(int argc, char** argv) {
         }
         if (a == "--pilot") {
             const std::string name = value();
-            profile = nullptr;
-            for (const PilotProfile* p : kPilots)
-                if (name == p->name) profile = p;
+            profile = testsupport::pilotNamed(name);
             if (profile == nullptr) usage(("no pilot " + name).c_str());
         } else if (a == "--seed") {
             seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
     if (out.empty()) usage("no output file");
 
     ScratchDirectory scratch;
-    testsupport::PilotHost host(*profile, seed * 2654435761u + 17, false);
+    testsupport::PilotHost host(*profile, testsupport::pilotSeed(seed), false);
     pc::MachineConfig config;
     config.speedPercent = difficulty->speedPercent;
     config.seed = seed;

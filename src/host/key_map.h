@@ -90,4 +90,19 @@ class KeyMap {
     std::array<std::optional<KeyEvent>, kPadControls> pad_{};
 };
 
+// How many inputs hold each PC key (a key, a pad control, a button on the
+// screen): the PC key goes down with the first and up with the last, so
+// that two of them giving one PC key do not let go of each other's key.
+class PcKeyHolders {
+  public:
+    // Whether this input going down or up changes the PC key's state.
+    bool change(const KeyEvent& pcKey, bool down) {
+        int& holders = holders_[KeyMap::index(pcKey)];
+        return down ? holders++ == 0 : holders > 0 && --holders == 0;
+    }
+
+  private:
+    std::array<int, KeyMap::kKeyIndices> holders_{};
+};
+
 }  // namespace host

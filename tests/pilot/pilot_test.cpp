@@ -91,8 +91,7 @@ TEST(Pilot, PlaysTheSameGameForTheSameSeed) {
 // no more than its presses a second (the keyboard's repeats of a held arrow
 // are not its presses).
 TEST(Pilot, PressesNoFasterThanItsProfile) {
-    for (const PilotProfile* p : {&testsupport::kBeginnerPilot, &testsupport::kHumanPilot,
-                                  &testsupport::kPractisedPilot, &testsupport::kExpertPilot}) {
+    for (const PilotProfile* p : testsupport::kPilots) {
         SCOPED_TRACE(p->name);
         const Game g = fly(*p, 5, pc::cost::kReference, 200 * kSecond);
         ASSERT_GT(g.record.playStart, 40 * kSecond) << "it pressed into the opening";

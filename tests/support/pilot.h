@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "host/frame.h"
@@ -55,6 +56,20 @@ inline constexpr PilotProfile kPractisedPilot{"practised", 250'000'000, 60'000'0
 // A fast player: 150 ms, ten presses a second, and it has learned to sit a
 // little below the enemy, where both weapons hit and the bolt misses.
 inline constexpr PilotProfile kExpertPilot{"expert", 150'000'000, 30'000'000, 10.0, 10, 5, 0.4};
+
+// The pilots a study or a recorded game names, slowest first.
+inline constexpr const PilotProfile* kPilots[] = {&kBeginnerPilot, &kHumanPilot, &kPractisedPilot,
+                                                  &kExpertPilot};
+inline const PilotProfile* pilotNamed(std::string_view name) {
+    for (const PilotProfile* p : kPilots)
+        if (name == p->name) return p;
+    return nullptr;
+}
+// The pilot's own randomness for a game's seed: a game recorded and the
+// study's game of the same seed are the same game.
+constexpr std::uint32_t pilotSeed(std::uint32_t seed) {
+    return seed * 2654435761u + 17;
+}
 
 // What the pilot saw of a game, for the pace study and the soak.
 struct PilotRecord {

@@ -163,8 +163,7 @@ void SdlHost::press(const std::optional<KeyEvent>& pcKey, bool down, Nanos now, 
         if (down) queue(event, now, real);
         return;
     }
-    int& holders = pcHeld_[KeyMap::index(event)];
-    if (down ? holders++ == 0 : holders > 0 && --holders == 0) queue(event, now, real);
+    if (pcHeld_.change(event, down)) queue(event, now, real);
 }
 
 void SdlHost::queue(KeyEvent event, Nanos now, Nanos real) {

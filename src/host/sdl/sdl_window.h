@@ -109,9 +109,7 @@ class SdlHost final : public Host {
     std::deque<KeyEvent> pending_;  // stamped, not yet due
     Nanos lastEventTime_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> held_{};
-    // How many host keys and pad controls hold each PC key down: it goes
-    // down with the first and up with the last.
-    std::array<int, KeyMap::kKeyIndices> pcHeld_{};
+    PcKeyHolders pcHeld_;  // by the host's keys and the pads' controls
     struct Pad {
         SDL_GameController* controller = nullptr;
         std::array<bool, kPadControls> held{};

@@ -107,8 +107,7 @@ void WebInput::press(const std::optional<KeyEvent>& pcKey, bool down, std::vecto
         if (down) out.push_back(event);
         return;
     }
-    int& holders = pcHeld_[KeyMap::index(event)];
-    if (down ? holders++ != 0 : holders == 0 || --holders != 0) return;
+    if (!pcHeld_.change(event, down)) return;
     out.push_back(event);
     if (down && sameKey(event, kCapsLock)) capsLock_ = !capsLock_;
     if (down && sameKey(event, kNumLock)) numLock_ = !numLock_;

@@ -60,8 +60,8 @@ class WebInput {
     std::vector<bool> keyHeld_;                    // by the keyboard, by index of webKeys()
     std::vector<bool> screenHeld_;                 // by the page's controls, the same way
     std::array<bool, kPadControls> padHeld_{};
-    std::array<int, KeyMap::kKeyIndices> pcHeld_{};  // how many inputs hold each PC key
-    bool capsLock_ = false;                          // the PC's locks, as they stand
+    PcKeyHolders pcHeld_;
+    bool capsLock_ = false;  // the PC's locks, as they stand
     bool numLock_ = false;
 };
 
